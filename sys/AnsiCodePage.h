@@ -1,0 +1,42 @@
+#pragma once
+// The system's ANSI code page and the conversion between it and text. Windows
+// names the code page (GetACP); where the system designates none (Linux), it
+// is code page 932, converted exactly as Windows converts it.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "sys/ByteBuffer.h"
+
+namespace dide::sys {
+
+// The ANSI code page, read from the system at its first call and kept for the
+// rest of the run.
+std::uint32_t AnsiCodePage();
+
+struct AnsiText {
+  std::u16string text;
+  // False when a byte sequence that the code page does not define was met and
+  // replaced by the code page's substitute character.
+  bool exact = true;
+};
+
+// Decodes bytes in the ANSI code page. Never fails for want of a mapping;
+// throws std::bad_alloc when memory runs out.
+AnsiText AnsiToText(std::span<const std::byte> bytes);
+
+struct AnsiBytes {
+  ByteBuffer bytes;
+  // False when a character had no exact mapping and was written as its
+  // best-fit substitute or as the default character "?".
+  bool exact = true;
+};
+
+// Encodes text in the ANSI code page, with best-fit substitutes where the
+// code page gives them and "?" otherwise. Throws std::bad_alloc when memory
+// runs out.
+AnsiBytes TextToAnsi(std::u16string_view text);
+
+}  // namespace dide::sys

@@ -1,0 +1,46 @@
+#pragma once
+// File services for loads and saves. Every operation opens, works and closes:
+// no file is held open between calls.
+
+#include <cstddef>
+#include <span>
+
+#include "sys/ByteBuffer.h"
+#include "sys/Path.h"
+#include "sys/Status.h"
+
+namespace dide::sys {
+
+// Reads the whole file into `bytes`, sized to the file's length first and read
+// in one request. While it is open, other programs may read the file but not
+// write it. Fails when the file is missing, a folder, not a regular file, not
+// readable, held for writing by another program, or too large for memory, and
+// when the file gives fewer bytes than its length. On failure `bytes` is
+// untouched.
+Status ReadWholeFile(const Path& path, ByteBuffer& bytes);
+
+// Replaces the file's content by `mark` followed by `body` so that a crash, a
+// kill or a full disk at any moment leaves either the old content or the new,
+// never a mix or a cut file. The file is created if it is missing. Fails,
+// leaving the file byte for byte as it was, when the path is a folder, when
+// the file is read-only (on Windows also hidden or system), when the user may
+// not write it or may not create files in its folder, when another program
+// holds it open, and when writing or flushing fails. A symbolic link is kept:
+// the file it points to is replaced.
+Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
+                      std::span<const std::byte> body);
+
+// Whether the path names something that is not a folder. Symbolic links are
+// followed: a link to a folder, or one that leads nowhere, does not exist; a
+// link to a file exists when the file can be opened for reading. Where the
+// path's attributes cannot be read for another reason than absence (access
+// denied), the listing of its folder decides.
+bool FileExists(const Path& path);
+
+// Deletes the file (not a folder).
+Status RemoveFile(const Path& path);
+
+// Renames `from` to `to` in one step, failing if `to` already exists.
+Status RenameWithoutReplacing(const Path& from, const Path& to);
+
+}  // namespace dide::sys

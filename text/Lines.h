@@ -1,0 +1,72 @@
+#pragma once
+// The line list of a multi-line text control: a view onto the control's one
+// text. It keeps no lines of its own; every operation reads or changes the
+// control's text. Lines are the pieces between CR LF pairs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sys/Path.h"
+#include "sys/Status.h"
+#include "text/TextControl.h"
+#include "text/TextEncoding.h"
+
+namespace dide {
+
+// What a load gave beyond success or failure.
+struct LoadReport {
+  // False when the control does not hold the file's whole text: the UTF-8
+  // was ill-formed, the ANSI code page met bytes it does not define, or the
+  // text was cut at a U+0000. Meaningful only after a successful load.
+  bool complete = false;
+};
+
+class Lines {
+ public:
+  static constexpr std::int32_t kMaxLineLength = 4096;
+
+  explicit Lines(TextControl& control) : control_(control) {}
+
+  // The control's text becomes empty; the recorded encoding stays.
+  void Clear();
+  // Appends `line` as the new last line and returns its index (Count() before
+  // the call). Line breaks inside `line` are kept as they are.
+  std::int32_t Add(std::u16string_view line);
+  // The number of lines, a last line that is empty not counted.
+  std::int32_t Count() const;
+  // Line i without its break, cut to its first 4096 code units; an empty text
+  // for i outside 0 .. Count() - 1.
+  std::u16string operator[](std::int32_t i) const;
+
+  // Replaces the control's text by the file's, the encoding detected from
+  // the file's first bytes and recorded before anything is decoded. On
+  // failure the control's text stays; the recorded encoding stays too unless
+  // the failure came after the detection.
+  sys::Status LoadFromFile(const sys::Path& path, LoadReport* report = nullptr);
+  // Writes the control's whole text, unchanged, in `encoding`, its mark first
+  // when WriteBOM() and the encoding has one. A failure leaves the file as it
+  // was. The recorded encoding stays.
+  sys::Status SaveToFile(const sys::Path& path, const TextEncoding& encoding) const;
+  // Like SaveToFile with `preferred`, except that a text that `preferred`
+  // cannot hold exactly is written as UTF-8 with its mark, so that no
+  // character is lost. `used`, when given, receives the encoding written.
+  sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path,
+                                              const TextEncoding& preferred,
+                                              const TextEncoding** used = nullptr) const;
+
+  // The encoding detected by the last load that got as far as detecting it;
+  // null before that.
+  const TextEncoding* Encoding() const { return encoding_; }
+  const TextEncoding& DefaultEncoding() const { return TextEncoding::ANSI(); }
+  bool WriteBOM() const { return true; }
+
+ private:
+  sys::Status Write(const sys::Path& path, const TextEncoding& encoding,
+                    const sys::ByteBuffer& body) const;
+
+  TextControl& control_;
+  const TextEncoding* encoding_ = nullptr;
+};
+
+}  // namespace dide
