@@ -24,7 +24,8 @@ class ByteBuffer {
 
   // Forgets the bytes past `size` (which must not exceed Size()).
   void Shrink(std::size_t size) {
-    if (size < size_) size_ = size;
+    if (size < size_)
+      size_ = size;
   }
 
  private:

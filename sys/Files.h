@@ -37,6 +37,10 @@ Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
 // denied), the listing of its folder decides.
 bool FileExists(const Path& path);
 
+// Whether anything at all is at the path: a file, a folder, or a symbolic
+// link, even one that leads nowhere.
+bool PathIsTaken(const Path& path);
+
 // Deletes the file (not a folder).
 Status RemoveFile(const Path& path);
 

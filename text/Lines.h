@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "sys/ByteBuffer.h"
 #include "sys/Path.h"
 #include "sys/Status.h"
 #include "text/TextControl.h"
@@ -51,8 +52,7 @@ class Lines {
   // Like SaveToFile with `preferred`, except that a text that `preferred`
   // cannot hold exactly is written as UTF-8 with its mark, so that no
   // character is lost. `used`, when given, receives the encoding written.
-  sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path,
-                                              const TextEncoding& preferred,
+  sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path, const TextEncoding& preferred,
                                               const TextEncoding** used = nullptr) const;
 
   // The encoding detected by the last load that got as far as detecting it;

@@ -19,7 +19,8 @@ namespace dide {
 std::optional<std::u16string> DecodeUtf8Strict(std::span<const std::byte> bytes);
 
 // The UTF-8 bytes of a text; a surrogate pair becomes one 4-byte sequence and
-// a lone surrogate EF BF BD. Throws std::bad_alloc.
-sys::ByteBuffer EncodeUtf8(std::u16string_view text);
+// a lone surrogate EF BF BD. `exact`, when given, is set to false if a lone
+// surrogate was met. Throws std::bad_alloc.
+sys::ByteBuffer EncodeUtf8(std::u16string_view text, bool* exact = nullptr);
 
 }  // namespace dide

@@ -1,0 +1,288 @@
+// Loads and saves on POSIX. Other programs are kept out with advisory locks
+// (flock), which every instance of this program honours: a load holds a
+// shared lock, a save an exclusive one. A save never writes into the file it
+// replaces: it writes a temporary file beside it, flushes it to the disk and
+// renames it over the target, so the target always holds either its old bytes
+// or the new ones.
+
+#include "sys/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "sys/posix/Errno.h"
+#include "sys/posix/NativePath.h"
+#include "sys/posix/UniqueFd.h"
+
+namespace dide::sys {
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+
+Status LastError() {
+  return FromErrno(errno);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows a chain of symbolic links to the path it ends at, which need not
+// exist (a dangling link is replaced at its destination). A path that is no
+// link is returned as it is.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+      return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0)
+      return path;
+    target.resize(static_cast<std::size_t>(length));
+    path = (!target.empty() && target[0] == '/') ? target : FolderOf(path) + "/" + target;
+  }
+  return path;
+}
+
+Status WriteAll(int fd, std::span<const std::byte> bytes) {
+  const std::byte* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, p, left);
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return LastError();
+    }
+    p += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  return Status::Ok();
+}
+
+// The target as it is before a save: its mode if it exists, and a descriptor
+// that holds its exclusive lock until the save is over.
+struct ExistingTarget {
+  bool exists = false;
+  struct stat st {};
+  UniqueFd lock;
+};
+
+// Checks that the target may be replaced and locks it against other
+// instances. Touches nothing.
+Status CheckTarget(const std::string& target, ExistingTarget& existing) {
+  if (lstat(target.c_str(), &existing.st) != 0) {
+    if (errno == ENOENT)
+      return Status::Ok();  // a new file; its folder is checked later
+    return LastError();
+  }
+  existing.exists = true;
+  if (S_ISDIR(existing.st.st_mode))
+    return Status(ErrorKind::kIsFolder, EISDIR);
+  if (!S_ISREG(existing.st.st_mode))
+    return Status(ErrorKind::kNotRegularFile, 0);
+  // No write permission for anybody is a read-only file, also for root, who
+  // could otherwise write it.
+  if ((existing.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    return Status(ErrorKind::kReadOnly, EACCES);
+  }
+  // Opening for writing (without cutting) asks the system whether this user
+  // may write the file at all.
+  existing.lock.Reset(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!existing.lock.IsOpen())
+    return LastError();
+  if (flock(existing.lock.Get(), LOCK_EX | LOCK_NB) != 0)
+    return LastError();
+  return Status::Ok();
+}
+
+// Writes the new content into the temporary file and flushes it.
+Status FillTemporary(int fd, const ExistingTarget& existing, std::span<const std::byte> mark,
+                     std::span<const std::byte> body) {
+  if (ftruncate(fd, 0) != 0)
+    return LastError();
+  if (Status s = WriteAll(fd, mark); !s)
+    return s;
+  if (Status s = WriteAll(fd, body); !s)
+    return s;
+  if (existing.exists) {
+    if (fchmod(fd, existing.st.st_mode & 07777) != 0)
+      return LastError();
+    // Run by root, keep the file's owner; for anyone else this is a no-op or
+    // refused, and the file simply belongs to its writer, as a new file would.
+    if (geteuid() == 0)
+      (void)!fchown(fd, existing.st.st_uid, existing.st.st_gid);
+  }
+  if (fsync(fd) != 0)
+    return LastError();
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
+  const std::string native = ToNativePath(path);
+  // O_NONBLOCK: a pipe at the path must not hang the program.
+  UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.IsOpen())
+    return LastError();
+
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0)
+    return LastError();
+  if (S_ISDIR(st.st_mode))
+    return Status(ErrorKind::kIsFolder, EISDIR);
+  if (!S_ISREG(st.st_mode))
+    return Status(ErrorKind::kNotRegularFile, 0);
+  // A writer (another instance saving) holds an exclusive lock.
+  if (flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
+    return LastError();
+
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > SIZE_MAX / 2)
+    return Status(ErrorKind::kOutOfMemory, ENOMEM);
+  ByteBuffer buffer;
+  try {
+    buffer = ByteBuffer(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return Status(ErrorKind::kOutOfMemory, ENOMEM);
+  }
+
+  // One request for the whole length; the loop only continues what the
+  // system splits (reads above 2 GiB, signals).
+  std::size_t got = 0;
+  while (got < buffer.Size()) {
+    const ssize_t n = ::read(fd.Get(), buffer.Data() + got, buffer.Size() - got);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return LastError();
+    }
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
+  // A file that shrank under us is not loaded as if it were whole.
+  if (got != buffer.Size())
+    return Status(ErrorKind::kShortRead, 0);
+  bytes = std::move(buffer);
+  return Status::Ok();
+}
+
+Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
+                      std::span<const std::byte> body) {
+  const std::string target = FollowLinks(ToNativePath(path));
+
+  ExistingTarget existing;
+  if (Status s = CheckTarget(target, existing); !s)
+    return s;
+
+  // A fixed name beside the target, locked while in use: a save that was
+  // killed leaves it behind, and the next save takes it over and removes it.
+  const std::string temporary = FolderOf(target) + "/." + NameOf(target) + ".dide-save";
+  UniqueFd fd(open(temporary.c_str(),
+                   O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666));
+  if (!fd.IsOpen())
+    return LastError();
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0)
+    return LastError();
+  if (!S_ISREG(st.st_mode))
+    return Status(ErrorKind::kNotRegularFile, 0);
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
+    return LastError();  // another save runs
+
+  Status status = FillTemporary(fd.Get(), existing, mark, body);
+  if (status && rename(temporary.c_str(), target.c_str()) != 0)
+    status = LastError();
+  if (!status) {
+    unlink(temporary.c_str());
+    return status;
+  }
+  // The rename is durable only once the folder's entry is on the disk.
+  UniqueFd folder(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.IsOpen())
+    fsync(folder.Get());
+  return Status::Ok();
+}
+
+bool FileExists(const Path& path) {
+  const std::string native = ToNativePath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode))
+      return false;
+    struct stat link;
+    if (lstat(native.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      // A link counts as a file only when the file it leads to can be read.
+      UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+      return fd.IsOpen();
+    }
+    return true;
+  }
+  if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
+    return false;
+  }
+  // The attributes cannot be read (a folder on the way may not be searched):
+  // the folder's listing tells whether a file of that name is there.
+  DIR* dir = opendir(FolderOf(native).c_str());
+  if (!dir)
+    return false;
+  const std::string name = NameOf(native);
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    if (name == entry->d_name) {
+      found = entry->d_type != DT_DIR;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+bool PathIsTaken(const Path& path) {
+  struct stat st;
+  return lstat(ToNativePath(path).c_str(), &st) == 0 || errno != ENOENT;
+}
+
+Status RemoveFile(const Path& path) {
+  if (unlink(ToNativePath(path).c_str()) != 0)
+    return LastError();
+  return Status::Ok();
+}
+
+Status RenameWithoutReplacing(const Path& from, const Path& to) {
+  const std::string source = ToNativePath(from);
+  const std::string destination = ToNativePath(to);
+  if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) {
+    return Status::Ok();
+  }
+  if (errno != EINVAL && errno != ENOSYS)
+    return LastError();
+  // A file system without RENAME_NOREPLACE: a hard link cannot replace either.
+  if (link(source.c_str(), destination.c_str()) != 0)
+    return LastError();
+  unlink(source.c_str());
+  return Status::Ok();
+}
+
+}  // namespace dide::sys

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/unit/TempDir.h"
+#include "tests/unit/TestControl.h"
+#include "text/Lines.h"
+
+namespace dide {
+namespace {
+
+using test::Bytes;
+using test::ReadBytes;
+using test::TempDir;
+using test::TestControl;
+using test::ToPath;
+using test::WriteBytes;
+
+struct LoadCase {
+  const char* name;
+  Bytes file;
+  const TextEncoding& (*encoding)();
+  std::u16string text;
+  std::int32_t count;
+  bool complete;
+};
+
+class LoadFromFileTest : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadFromFileTest, DetectsDecodesAndNormalises) {
+  const LoadCase& c = GetParam();
+  TempDir dir;
+  WriteBytes(dir / "file", c.file);
+  TestControl control(u"old text");
+  Lines lines(control);
+  LoadReport report;
+  ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "file"), &report).IsOk());
+  EXPECT_EQ(lines.Encoding(), &c.encoding());
+  EXPECT_EQ(control.Text(), c.text);
+  EXPECT_EQ(lines.Count(), c.count);
+  EXPECT_EQ(report.complete, c.complete);
+  // One replacement, one repaint at the end.
+  EXPECT_EQ(control.Replacements(), 1);
+  EXPECT_EQ(control.Repaints(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadFromFileTest,
+    testing::Values(
+        LoadCase{"Empty", {}, TextEncoding::ANSI, u"", 0, true},
+        LoadCase{"Utf8MarkOnly", {0xEF, 0xBB, 0xBF}, TextEncoding::UTF8, u"", 0, true},
+        LoadCase{"LittleEndianMarkOnly", {0xFF, 0xFE}, TextEncoding::Unicode, u"", 0, true},
+        LoadCase{"BigEndianMarkOnly", {0xFE, 0xFF}, TextEncoding::BigEndianUnicode, u"", 0, true},
+        LoadCase{"HalfAMark", {0xEF, 0xBB}, TextEncoding::ANSI, u"\u30FB", 1, false},
+        LoadCase{
+            "OddByteIgnored", {0xFF, 0xFE, 0x41, 0x00, 0x42}, TextEncoding::Unicode, u"A", 1, true},
+        LoadCase{
+            "BigEndian", {0xFE, 0xFF, 0x00, 0x41}, TextEncoding::BigEndianUnicode, u"A", 1, true},
+        LoadCase{"StrayContinuation",
+                 {0xEF, 0xBB, 0xBF, 0x41, 0x80, 0x42},
+                 TextEncoding::UTF8,
+                 u"",
+                 0,
+                 false},
+        LoadCase{"SecondMarkIsText",
+                 {0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0x41},
+                 TextEncoding::UTF8,
+                 u"\uFEFFA",
+                 1,
+                 true},
+        LoadCase{"NulCutsTheText", {0x41, 0x00, 0x42}, TextEncoding::ANSI, u"A", 1, false},
+        LoadCase{
+            "Utf32LooksLikeUtf16", {0xFF, 0xFE, 0x00, 0x00}, TextEncoding::Unicode, u"", 0, false},
+        LoadCase{"MixedBreaks",
+                 {0x61, 0x0A, 0x62, 0x0D, 0x63, 0x0D, 0x0A, 0x64},
+                 TextEncoding::ANSI,
+                 u"a\r\nb\r\nc\r\nd",
+                 4,
+                 true},
+        LoadCase{"LfCr", {0x61, 0x0A, 0x0D, 0x62}, TextEncoding::ANSI, u"a\r\n\r\nb", 3, true},
+        LoadCase{"TrailingBreak", {0x78, 0x0D, 0x0A}, TextEncoding::ANSI, u"x\r\n", 1, true},
+        LoadCase{"ShiftJis",
+                 {0x82, 0xA0, 0x0D, 0x0A, 0x83, 0x41},
+                 TextEncoding::ANSI,
+                 u"\u3042\r\n\u30A2",
+                 2,
+                 true}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(Lines, CountAndLinesFollowTheText) {
+  struct Case {
+    std::u16string text;
+    std::int32_t count;
+    std::u16string line0;
+    std::u16string line1;
+  };
+  const Case cases[] = {
+      {u"", 0, u"", u""},           {u"x", 1, u"x", u""},       {u"x\r\n", 1, u"x", u""},
+      {u"x\r\n\r\n", 2, u"x", u""}, {u"x\r\ny", 2, u"x", u"y"}, {u"\r\n", 1, u"", u""},
+      {u"a\nb", 1, u"a\nb", u""},  // only CR LF separates lines
+  };
+  for (const Case& c : cases) {
+    TestControl control(c.text);
+    Lines lines(control);
+    EXPECT_EQ(lines.Count(), c.count);
+    EXPECT_EQ(lines[0], c.line0);
+    EXPECT_EQ(lines[1], c.line1);
+    EXPECT_EQ(lines[-1], u"");
+    EXPECT_EQ(lines[c.count], u"");
+  }
+}
+
+TEST(Lines, ALongLineReadsAsItsFirst4096CodeUnits) {
+  const std::u16string line(5000, u'w');
+  TestControl control(line + u"\r\nnext");
+  Lines lines(control);
+  EXPECT_EQ(lines[0], line.substr(0, 4096));
+  EXPECT_EQ(lines[1], u"next");
+}
+
+TEST(Lines, AddAppendsALine) {
+  struct Case {
+    std::u16string before;
+    std::u16string added;
+    std::u16string after;
+    std::int32_t index;
+  };
+  const Case cases[] = {
+      {u"", u"50", u"50\r\n", 0},
+      {u"50\r\n", u"7", u"50\r\n7\r\n", 1},
+      {u"x", u"y", u"x\r\ny", 1},
+      {u"x", u"", u"x\r\n\r\n", 1},
+      {u"", u"", u"\r\n", 0},
+      {u"x\r\n", u"a\nb", u"x\r\na\nb\r\n", 1},  // breaks inside the line stay
+  };
+  for (const Case& c : cases) {
+    TestControl control(c.before);
+    Lines lines(control);
+    EXPECT_EQ(lines.Add(c.added), c.index);
+    EXPECT_EQ(control.Text(), c.after);
+  }
+  TestControl control(u"x");
+  Lines lines(control);
+  lines.Add(u"");
+  EXPECT_EQ(lines.Count(), 2);
+  EXPECT_EQ(lines[1], u"");
+}
+
+TEST(Lines, ClearEmptiesTheTextAndKeepsTheEncoding) {
+  TempDir dir;
+  WriteBytes(dir / "f", {0xFF, 0xFE, 0x41, 0x00});
+  TestControl control;
+  Lines lines(control);
+  ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
+  lines.Clear();
+  EXPECT_EQ(control.Text(), u"");
+  EXPECT_EQ(lines.Encoding(), &TextEncoding::Unicode());
+}
+
+TEST(Lines, EqualTextIsNotSetAgain) {
+  TempDir dir;
+  WriteBytes(dir / "f", {'a', '\n', 'b'});
+  TestControl control(u"a\r\nb");
+  Lines lines(control);
+  ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
+  EXPECT_EQ(control.Replacements(), 0);
+  EXPECT_EQ(lines.Encoding(), &TextEncoding::ANSI());
+}
+
+TEST(Lines, AFailedOpenChangesNothing) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  for (const char* name : {"missing", "folder"}) {
+    TestControl control(u"kept");
+    Lines lines(control);
+    EXPECT_FALSE(lines.LoadFromFile(ToPath(dir / name)).IsOk()) << name;
+    EXPECT_EQ(control.Text(), u"kept");
+    EXPECT_EQ(lines.Encoding(), nullptr);
+  }
+  TestControl control;
+  Lines lines(control);
+  EXPECT_EQ(lines.LoadFromFile(ToPath(dir / "missing")).Kind(), sys::ErrorKind::kNotFound);
+  EXPECT_EQ(lines.LoadFromFile(ToPath(dir / "folder")).Kind(), sys::ErrorKind::kIsFolder);
+}
+
+TEST(Lines, AFailureAfterDetectionKeepsTheNewEncodingAndTheOldText) {
+  TempDir dir;
+  WriteBytes(dir / "f", {0xEF, 0xBB, 0xBF, 'n', 'e', 'w'});
+  TestControl control(u"old");
+  Lines lines(control);
+  control.RefuseTexts(true);
+  const sys::Status status = lines.LoadFromFile(ToPath(dir / "f"));
+  EXPECT_EQ(status.Kind(), sys::ErrorKind::kOutOfMemory);
+  EXPECT_EQ(control.Text(), u"old");
+  EXPECT_EQ(lines.Encoding(), &TextEncoding::UTF8());
+}
+
+struct SaveCase {
+  const char* name;
+  std::u16string text;
+  const TextEncoding& (*encoding)();
+  Bytes file;
+};
+
+class SaveToFileTest : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(SaveToFileTest, WritesTheMarkThenTheWholeText) {
+  const SaveCase& c = GetParam();
+  TempDir dir;
+  WriteBytes(dir / "f", {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'});
+  TestControl control(c.text);
+  Lines lines(control);
+  ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), c.encoding()).IsOk());
+  EXPECT_EQ(ReadBytes(dir / "f"), c.file);
+  EXPECT_EQ(control.Text(), c.text);
+  EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"f"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SaveToFileTest,
+    testing::Values(
+        SaveCase{"Utf8Lines",
+                 u"50\r\n7\r\n",
+                 TextEncoding::UTF8,
+                 {0xEF, 0xBB, 0xBF, 0x35, 0x30, 0x0D, 0x0A, 0x37, 0x0D, 0x0A}},
+        SaveCase{"EmptyUtf8", u"", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF}},
+        SaveCase{"EmptyAnsi", u"", TextEncoding::ANSI, {}},
+        SaveCase{"LoneLfKept", u"a\nb", TextEncoding::ANSI, {'a', 0x0A, 'b'}},
+        SaveCase{"LoneSurrogate",
+                 std::u16string(1, char16_t(0xD800)),
+                 TextEncoding::UTF8,
+                 {0xEF, 0xBB, 0xBF, 0xEF, 0xBF, 0xBD}},
+        SaveCase{"Unicode", u"A", TextEncoding::Unicode, {0xFF, 0xFE, 0x41, 0x00}},
+        SaveCase{"BigEndian", u"A", TextEncoding::BigEndianUnicode, {0xFE, 0xFF, 0x00, 0x41}},
+        SaveCase{"ShiftJis", u"\u3042\r\n", TextEncoding::ANSI, {0x82, 0xA0, 0x0D, 0x0A}}),
+    [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+TEST(Lines, ASecondMarkSurvivesALoadAndASave) {
+  TempDir dir;
+  const Bytes file = {0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0x41};
+  WriteBytes(dir / "f", file);
+  TestControl control;
+  Lines lines(control);
+  ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
+  ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).IsOk());
+  EXPECT_EQ(ReadBytes(dir / "f"), file);
+}
+
+TEST(Lines, ASaveKeepsTheRecordedEncoding) {
+  TempDir dir;
+  WriteBytes(dir / "f", {0xFF, 0xFE, 0x41, 0x00});
+  TestControl control;
+  Lines lines(control);
+  ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
+  ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::ANSI()).IsOk());
+  EXPECT_EQ(lines.Encoding(), &TextEncoding::Unicode());
+  EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{0x41}));
+}
+
+TEST(Lines, ASaveOverAReadOnlyFileFailsAndKeepsItsBytes) {
+  TempDir dir;
+  WriteBytes(dir / "f", {'k', 'e', 'e', 'p'});
+  chmod((dir / "f").c_str(), 0444);
+  TestControl control(u"new");
+  Lines lines(control);
+  EXPECT_EQ(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).Kind(),
+            sys::ErrorKind::kReadOnly);
+  EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{'k', 'e', 'e', 'p'}));
+}
+
+TEST(Lines, KeepingEveryCharacterFallsBackToUtf8) {
+  struct Case {
+    std::u16string text;
+    const TextEncoding& (*used)();
+    Bytes file;
+  };
+  const Case cases[] = {
+      {u"\u3042", TextEncoding::ANSI, {0x82, 0xA0}},
+      {u"a\U0001F600", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
+      {u"\u00A9", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 0xC2, 0xA9}},  // best fit would be "c"
+      {u"", TextEncoding::ANSI, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TestControl control(c.text);
+    Lines lines(control);
+    const TextEncoding* used = nullptr;
+    ASSERT_TRUE(
+        lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), TextEncoding::ANSI(), &used)
+            .IsOk());
+    EXPECT_EQ(used, &c.used());
+    EXPECT_EQ(ReadBytes(dir / "f"), c.file);
+  }
+}
+
+}  // namespace
+}  // namespace dide
