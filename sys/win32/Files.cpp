@@ -1,0 +1,132 @@
+// Loads, the existence test, deletion and renaming, on the wide Win32 file
+// API. The crash-safe save is in SaveFileSafely.cpp.
+#include "sys/Files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <new>
+
+#include "sys/win32/LastError.h"
+#include "sys/win32/UniqueHandle.h"
+#include "sys/win32/Wide.h"
+
+namespace dide::sys {
+namespace {
+
+// ReadFile counts in DWORD; a file too large for one request (only the
+// 64-bit build can hold one) is read in pieces of this size.
+constexpr DWORD kLargestRead = 0x40000000;
+
+// Absence, as the existence test means it: the file is missing, a folder on
+// its path is missing, or the name is invalid.
+bool IsAbsence(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A symbolic link, followed: it exists when what it leads to is a file that
+// can be opened for reading, or one that another program holds in a way
+// that shuts a reader out.
+bool LinkLeadsToFile(const Path& path) {
+  UniqueHandle target(CreateFileW(AsWide(path), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!target)
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(target.Get(), &info))
+    return false;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Where the attributes cannot be read (access denied), the folder's listing
+// still tells whether a file of that name is there.
+bool ListingShowsFile(const Path& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(AsWide(path), &found);
+  if (search == INVALID_HANDLE_VALUE)
+    return false;
+  FindClose(search);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
+  // Reading only; others may read the file meanwhile but not write it, and
+  // the open fails when someone already holds it for writing.
+  UniqueHandle file(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file)
+    return LastErrorFor(path);
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+    return Status(ErrorKind::kNotRegularFile, ERROR_BAD_FILE_TYPE);
+  }
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(file.Get(), &size))
+    return StatusFromError(GetLastError());
+  if (static_cast<unsigned long long>(size.QuadPart) > PTRDIFF_MAX) {
+    return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
+  }
+
+  ByteBuffer content;
+  try {
+    content = ByteBuffer(static_cast<std::size_t>(size.QuadPart));
+  } catch (const std::bad_alloc&) {
+    return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  std::size_t done = 0;
+  while (done < content.Size()) {
+    const DWORD request =
+        static_cast<DWORD>(std::min<std::size_t>(content.Size() - done, kLargestRead));
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), content.Data() + done, request, &got, nullptr)) {
+      return StatusFromError(GetLastError());
+    }
+    if (got == 0)
+      break;
+    done += got;
+  }
+  if (done != content.Size())
+    return Status(ErrorKind::kShortRead, ERROR_HANDLE_EOF);
+  bytes = std::move(content);
+  return Status::Ok();
+}
+
+bool FileExists(const Path& path) {
+  const DWORD attributes = GetFileAttributesW(AsWide(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    if (IsAbsence(GetLastError()))
+      return false;
+    return ListingShowsFile(path);
+  }
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    return LinkLeadsToFile(path);
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Status RemoveFile(const Path& path) {
+  if (DeleteFileW(AsWide(path)))
+    return Status::Ok();
+  return LastErrorFor(path);
+}
+
+Status RenameWithoutReplacing(const Path& from, const Path& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+  if (MoveFileExW(AsWide(from), AsWide(to), MOVEFILE_WRITE_THROUGH))
+    return Status::Ok();
+  return LastErrorFor(from);
+}
+
+}  // namespace dide::sys

@@ -1,0 +1,194 @@
+// The crash-safe save: the new content goes to a temporary file beside the
+// target, is flushed to the disk, and only then takes the target's place in
+// one step. A crash, a kill or a full disk at any moment leaves the old file
+// or the new one, never a cut one.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "sys/Files.h"
+#include "sys/win32/LastError.h"
+#include "sys/win32/UniqueHandle.h"
+#include "sys/win32/Wide.h"
+
+namespace dide::sys {
+namespace {
+
+// The attributes a replaced file keeps. Read-only, hidden and system files
+// are never replaced, so none of those three is ever carried over.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+
+// A save refuses a target that the system's own save would refuse: a folder,
+// a read-only file, and (as CreateFileW does for CREATE_ALWAYS) a hidden or
+// system file.
+Status CheckTargetAttributes(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    return Status(ErrorKind::kIsFolder, ERROR_ACCESS_DENIED);
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    return Status(ErrorKind::kReadOnly, ERROR_ACCESS_DENIED);
+  if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) {
+    return Status(ErrorKind::kAccessDenied, ERROR_ACCESS_DENIED);
+  }
+  return Status::Ok();
+}
+
+// The file a symbolic link leads to, so that the link stays a link and its
+// destination gets the new content. Empty when the link leads nowhere.
+Path LinkDestination(const Path& link) {
+  UniqueHandle file(CreateFileW(AsWide(link), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file)
+    return {};
+  Path destination(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file.Get(), AsWide(destination.data()),
+                                                   static_cast<DWORD>(destination.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0)
+      return {};
+    if (length < destination.size()) {
+      destination.resize(length);
+      return destination;
+    }
+    destination.resize(length + 1);  // the length asked for includes the terminator
+  }
+}
+
+// Creates a new, empty file beside `target` for writing, open to no one
+// else; its name is `target` followed by a suffix that no other file there
+// has.
+UniqueHandle CreateTemporaryBeside(const Path& target, Path& temporary) {
+  const auto stamp = static_cast<std::uint64_t>(GetTickCount64()) ^
+                     (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string suffix = ".~" + std::to_string(stamp + attempt) + ".tmp";
+    temporary = target + Path(suffix.begin(), suffix.end());
+    UniqueHandle file(CreateFileW(AsWide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
+      return file;
+    }
+  }
+  return UniqueHandle();
+}
+
+// Writes all of `bytes`; WriteFile counts in DWORD, so a very large text is
+// written in pieces.
+bool WriteAll(HANDLE file, std::span<const std::byte> bytes) {
+  constexpr std::size_t kLargestWrite = 0x40000000;
+  while (!bytes.empty()) {
+    const DWORD request = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data(), request, &written, nullptr))
+      return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes = bytes.subspan(written);
+  }
+  return true;
+}
+
+// Puts the flushed temporary file in the target's place. ReplaceFileW keeps
+// the target's security and streams; a target that does not exist yet is
+// simply moved into place.
+Status MoveIntoPlace(const Path& temporary, const Path& target, bool target_exists,
+                     bool& temporary_gone) {
+  temporary_gone = false;
+  if (!target_exists) {
+    if (MoveFileExW(AsWide(temporary), AsWide(target),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      temporary_gone = true;
+      return Status::Ok();
+    }
+    return StatusFromError(GetLastError());
+  }
+  if (ReplaceFileW(AsWide(target), AsWide(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                   nullptr, nullptr)) {
+    temporary_gone = true;
+    return Status::Ok();
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+    // The old file is already gone and the new content is still under the
+    // temporary name: finish the move. Should that fail too, the temporary
+    // file holds the only copy of the text and is kept.
+    if (MoveFileExW(AsWide(temporary), AsWide(target),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      temporary_gone = true;
+      return Status::Ok();
+    }
+    temporary_gone = true;  // not to be deleted
+    return StatusFromError(GetLastError());
+  }
+  return StatusFromError(error);
+}
+
+}  // namespace
+
+Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
+                      std::span<const std::byte> body) {
+  Path target = path;
+  DWORD attributes = GetFileAttributesW(AsWide(target));
+  const bool target_exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!target_exists) {
+    if (GetLastError() != ERROR_FILE_NOT_FOUND)
+      return LastErrorFor(target);
+  } else {
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      target = LinkDestination(path);
+      if (target.empty())
+        return Status(ErrorKind::kNotFound, ERROR_FILE_NOT_FOUND);
+      attributes = GetFileAttributesW(AsWide(target));
+      if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastErrorFor(target);
+    }
+    if (Status refused = CheckTargetAttributes(attributes); !refused)
+      return refused;
+  }
+
+  // Hold the target as the save opens it, for reading and writing and open to
+  // no one else, while the new content is written: this fails before anything
+  // is written when the user may not write the file or another program has it
+  // open, and keeps others out until the temporary file is complete.
+  UniqueHandle held;
+  if (target_exists) {
+    held = UniqueHandle(CreateFileW(AsWide(target), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held)
+      return LastErrorFor(target);
+  }
+
+  Path temporary;
+  UniqueHandle file = CreateTemporaryBeside(target, temporary);
+  if (!file)
+    return StatusFromError(GetLastError());
+  auto fail = [&](DWORD error) {
+    file.Close();
+    DeleteFileW(AsWide(temporary));
+    return StatusFromError(error);
+  };
+  if (!WriteAll(file.Get(), mark) || !WriteAll(file.Get(), body) || !FlushFileBuffers(file.Get())) {
+    return fail(GetLastError());
+  }
+  if (!file.Close())
+    return fail(GetLastError());
+  if (target_exists) {
+    const DWORD kept = attributes & kKeptAttributes;
+    if (!SetFileAttributesW(AsWide(temporary), kept ? kept : FILE_ATTRIBUTE_NORMAL)) {
+      return fail(GetLastError());
+    }
+  }
+
+  held.Close();
+  bool temporary_gone = false;
+  const Status moved = MoveIntoPlace(temporary, target, target_exists, temporary_gone);
+  if (!moved && !temporary_gone)
+    DeleteFileW(AsWide(temporary));
+  return moved;
+}
+
+}  // namespace dide::sys
