@@ -1,0 +1,78 @@
+# Dide's two commands:
+#   make run    build the Linux program and start it (under Xvfb when there is no display)
+#   make test   install what is missing, build both platforms, run every suite
+# and the others: build, asan, win32, bench, fuzz, dist, install, format, clean.
+
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+CTEST := ctest --output-on-failure -j $(JOBS)
+
+.PHONY: all deps deps-linux build asan win32 test test-linux test-asan test-windows test-fuzz \
+        run bench fuzz dist install format clean
+
+all: build
+
+deps:
+	tools/install-deps all
+
+deps-linux:
+	tools/install-deps linux
+
+# The Linux program: build/linux/app/dide
+build: deps-linux
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS)
+
+asan: deps-linux
+	cmake --preset linux-asan
+	cmake --build --preset linux-asan -j $(JOBS)
+
+# The Windows programs: build/win32/app/dide.exe (i686) and build/win64/app/dide.exe
+win32: deps
+	cmake --preset win32
+	cmake --build --preset win32 -j $(JOBS)
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS)
+
+test: deps
+	$(MAKE) test-linux
+	$(MAKE) test-asan
+	$(MAKE) test-windows
+	$(MAKE) test-fuzz
+	@echo "make test: every suite passed"
+
+test-linux: build
+	cd build/linux && $(CTEST)
+
+test-asan: asan
+	cd build/linux-asan && $(CTEST) -LE 'e2e|bench'
+
+test-windows: win32
+	tools/test-windows
+
+# Each fuzz target on its seed corpus plus a short bounded run.
+test-fuzz:
+	@if [ -x tools/run-fuzz ]; then tools/run-fuzz --short; else echo "no fuzz targets yet"; fi
+
+run: build
+	tools/run-linux
+
+bench: build
+	build/linux/bench/codecs
+
+fuzz:
+	tools/run-fuzz --long
+
+dist: win32
+	tools/make-dist
+
+# For the current user under ~/.local: the program keeps its two files beside
+# its executable, so it must live where the user may write.
+install: build
+	cmake --install build/linux --prefix $(HOME)/.local
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build
