@@ -1,0 +1,33 @@
+# The Linux program: build/linux/app/dide, with the program icon compiled in
+# as Qt resources (:/dide/dide-16.png, :/dide/dide-32.png).
+include(GNUInstallDirs)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_executable(dide main.cpp)
+target_link_libraries(dide PRIVATE dide_app dide_ui)
+qt_add_resources(dide program_icon
+  PREFIX /dide
+  BASE resources
+  FILES resources/dide-16.png resources/dide-32.png
+)
+
+# The program keeps its two files beside its executable, so it is installed
+# where its user may write: `make install` uses ~/.local. Packagers may give
+# `cmake --install` any other prefix.
+install(TARGETS dide RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The desktop entry names the installed program by its full path, so that it
+# starts even where ~/.local/bin is not on the session's PATH.
+set(DIDE_DESKTOP_TEMPLATE ${CMAKE_CURRENT_SOURCE_DIR}/linux/dide.desktop.in)
+set(DIDE_DESKTOP_FILE ${CMAKE_CURRENT_BINARY_DIR}/dide.desktop)
+install(CODE "
+  set(DIDE_EXECUTABLE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/dide\")
+  configure_file(\"${DIDE_DESKTOP_TEMPLATE}\" \"${DIDE_DESKTOP_FILE}\" @ONLY)
+")
+install(FILES ${DIDE_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+foreach(size 16 32)
+  install(FILES resources/dide-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+          RENAME dide.png)
+endforeach()

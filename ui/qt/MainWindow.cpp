@@ -1,0 +1,133 @@
+#include "ui/qt/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QIcon>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "ui/Application.h"
+
+namespace dide::ui {
+namespace {
+
+QString FromUtf16(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const char* file : {":/dide/dide-16.png", ":/dide/dide-32.png"}) {
+    if (QFile::exists(QString::fromLatin1(file)))
+      icon.addFile(QString::fromLatin1(file));
+  }
+  return icon;
+}
+
+}  // namespace
+
+MainWindow::MainWindow()
+    : memo1_(new Memo(this)),
+      status_bar1_(new SimpleStatusBar(this)),
+      memot_(new Memo(this)),
+      memo1_text_(*memo1_),
+      memot_text_(*memot_) {
+  setWindowTitle(FromUtf16(kCaption));
+  setWindowIcon(ProgramIcon());
+  BuildLayout();
+
+  winId();  // the native window, hidden, so that its frame can be asked for
+  announced_frame_ = RequestFrameExtents(*windowHandle());
+  const FrameExtents& frame = announced_frame_;
+  bounds_before_show_ = Bounds{0, 0, kDesignClientWidth + frame.left + frame.right,
+                               kDesignClientHeight + frame.top + frame.bottom};
+}
+
+void MainWindow::BuildLayout() {
+  memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo1_->setPlainText(QStringLiteral("Memo1"));
+  memo1_->setFocus();  // the first control in tab order takes the focus
+
+  memot_->setPlainText(QStringLiteral("MemoT"));
+  memot_->setFocusPolicy(Qt::NoFocus);
+  memot_->hide();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  // The program sets no minimum or maximum size of its window.
+  layout->setSizeConstraint(QLayout::SetNoConstraint);
+  layout->addWidget(memo1_, 1);
+  layout->addWidget(status_bar1_);
+}
+
+FrameExtents MainWindow::CurrentFrame() const {
+  const QWindow* window = windowHandle();
+  return window ? CurrentFrameExtents(*window) : FrameExtents{};
+}
+
+Bounds MainWindow::CurrentBounds() const {
+  if (!placed_)
+    return bounds_before_show_;
+  const Qt::WindowStates state = windowState();
+  if (!(state & Qt::WindowMinimized))
+    return OuterBounds(geometry(), CurrentFrame());
+  // A minimised window counts with its normal rectangle, which Qt keeps as
+  // the normal geometry. Minimised from the maximised state, its frame is
+  // still the maximised one (window managers often drop the borders there),
+  // so the normal frame is the one announced before the first show.
+  const FrameExtents frame = (state & Qt::WindowMaximized) ? announced_frame_ : CurrentFrame();
+  return OuterBounds(normalGeometry(), frame);
+}
+
+void MainWindow::SetBounds(const Bounds& bounds) {
+  if (!placed_) {
+    bounds_before_show_ = bounds;
+    return;
+  }
+  setGeometry(ClientRect(bounds, CurrentFrame()));
+}
+
+void MainWindow::SetLeft(std::int32_t value) {
+  Bounds bounds = CurrentBounds();
+  bounds.left = value;
+  SetBounds(bounds);
+}
+
+void MainWindow::SetTop(std::int32_t value) {
+  Bounds bounds = CurrentBounds();
+  bounds.top = value;
+  SetBounds(bounds);
+}
+
+void MainWindow::SetWidth(std::int32_t value) {
+  Bounds bounds = CurrentBounds();
+  bounds.width = value;
+  SetBounds(bounds);
+}
+
+void MainWindow::SetHeight(std::int32_t value) {
+  Bounds bounds = CurrentBounds();
+  bounds.height = value;
+  SetBounds(bounds);
+}
+
+void MainWindow::ShowAtBounds() {
+  // Placed by its client area with static gravity: the window manager puts
+  // its frame around the client, so the outer rectangle is the one set.
+  setGeometry(ClientRect(bounds_before_show_, announced_frame_));
+  placed_ = true;
+  show();
+  activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (close_request_ && !close_request_()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace dide::ui

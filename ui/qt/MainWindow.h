@@ -1,0 +1,79 @@
+#pragma once
+// The main window on Qt: the editor filling the client area above a one-text
+// status bar, and the hidden line buffer. Its bounds are its outer rectangle,
+// frame included (see WindowFrame.h). Its icon is the program icon, which the
+// executable carries as the resources :/dide/dide-16.png and dide-32.png.
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+#include "ui/Form.h"
+#include "ui/qt/Memo.h"
+#include "ui/qt/PlainTextControl.h"
+#include "ui/qt/SimpleStatusBar.h"
+#include "ui/qt/WindowFrame.h"
+
+namespace dide::ui {
+
+class MainWindow final : public QWidget, public Form {
+ public:
+  // The window's client area as it was designed; the show step always sets
+  // new bounds before the window is first seen.
+  static constexpr int kDesignClientWidth = 463;
+  static constexpr int kDesignClientHeight = 343;
+
+  // Created hidden, with its native window, so that the window manager can
+  // tell its frame before the window is first shown.
+  MainWindow();
+
+  std::int32_t Left() const override { return CurrentBounds().left; }
+  std::int32_t Top() const override { return CurrentBounds().top; }
+  std::int32_t Width() const override { return CurrentBounds().width; }
+  std::int32_t Height() const override { return CurrentBounds().height; }
+  void SetLeft(std::int32_t value) override;
+  void SetTop(std::int32_t value) override;
+  void SetWidth(std::int32_t value) override;
+  void SetHeight(std::int32_t value) override;
+
+  TextControl& Memo1() override { return memo1_text_; }
+  StatusBar& StatusBar1() override { return *status_bar1_; }
+  TextControl& MemoT() override { return memot_text_; }
+
+  // Makes the window visible and active at the bounds set so far. From then
+  // on the bounds follow the window.
+  void ShowAtBounds();
+
+  // Asked at every close request; the window closes only when it says yes.
+  void SetCloseRequestHandler(std::function<bool()> handler) {
+    close_request_ = std::move(handler);
+  }
+
+  // The frame the window manager announced before the first show.
+  const FrameExtents& AnnouncedFrame() const { return announced_frame_; }
+
+  Memo& Memo1Widget() { return *memo1_; }
+  SimpleStatusBar& StatusBar1Widget() { return *status_bar1_; }
+  Memo& MemoTWidget() { return *memot_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildLayout();
+  FrameExtents CurrentFrame() const;
+  Bounds CurrentBounds() const;
+  void SetBounds(const Bounds& bounds);
+
+  Memo* memo1_;
+  SimpleStatusBar* status_bar1_;
+  Memo* memot_;
+  PlainTextControl memo1_text_;
+  PlainTextControl memot_text_;
+  FrameExtents announced_frame_;
+  bool placed_ = false;
+  Bounds bounds_before_show_;
+  std::function<bool()> close_request_;
+};
+
+}  // namespace dide::ui

@@ -1,0 +1,24 @@
+#include "ui/qt/SimpleStatusBar.h"
+
+namespace dide::ui {
+
+SimpleStatusBar::SimpleStatusBar(QWidget* parent) : QStatusBar(parent), label_(new QLabel(this)) {
+  setFixedHeight(kHeight);
+  setSizeGripEnabled(true);
+  label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  label_->setTextFormat(Qt::PlainText);
+  addWidget(label_, 1);  // the one panel spans the whole bar
+}
+
+std::u16string SimpleStatusBar::SimpleText() const {
+  const QString text = label_->text();
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+void SimpleStatusBar::SetSimpleText(std::u16string_view text) {
+  label_->setText(
+      QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+}
+
+}  // namespace dide::ui

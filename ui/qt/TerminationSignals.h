@@ -1,0 +1,33 @@
+#pragma once
+// SIGTERM and SIGHUP, the signals that end the program when the user's
+// session ends, reach the message loop as an ordinary call: the signal
+// handler only writes a byte into a pipe, and a socket notifier on the pipe's
+// other end makes the call. No file work ever runs inside the handler.
+
+#include <QSocketNotifier>
+#include <functional>
+#include <memory>
+
+namespace dide::ui {
+
+class TerminationSignals {
+ public:
+  // Catches both signals from now on. One object at a time.
+  TerminationSignals();
+  // Gives both signals their default action again.
+  ~TerminationSignals();
+  TerminationSignals(const TerminationSignals&) = delete;
+  TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+  // From now on the message loop calls `on_signal` once for the signals that
+  // arrived since the last call, those caught before Connect included.
+  void Connect(std::function<void()> on_signal);
+
+ private:
+  void Drain();
+
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::function<void()> on_signal_;
+};
+
+}  // namespace dide::ui

@@ -1,0 +1,46 @@
+#pragma once
+// The frame that the window manager draws around the main window. Qt places
+// and measures a top-level window by its client area; the program's bounds
+// are the outer rectangle, frame included. On X11 the window manager tells
+// the frame through the EWMH property _NET_FRAME_EXTENTS; without a window
+// manager (or on another window system) the frame counts as zero.
+
+#include <QRect>
+#include <cstdint>
+
+class QWindow;
+
+namespace dide::ui {
+
+struct FrameExtents {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+
+  friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+};
+
+// A window's outer rectangle in screen pixels.
+struct Bounds {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+
+  friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// The client rectangle inside `outer`; values beyond what a QRect can hold
+// are clamped, so no bounds read from a file overflow.
+QRect ClientRect(const Bounds& outer, const FrameExtents& frame);
+Bounds OuterBounds(const QRect& client, const FrameExtents& frame);
+
+// Asks the window manager which frame it will give `window`, which exists
+// but has not been shown yet, and waits a little for the answer.
+FrameExtents RequestFrameExtents(const QWindow& window);
+
+// The frame that the window manager gives `window` now.
+FrameExtents CurrentFrameExtents(const QWindow& window);
+
+}  // namespace dide::ui
