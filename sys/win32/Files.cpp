@@ -116,6 +116,15 @@ bool FileExists(const Path& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+bool PathIsTaken(const Path& path) {
+  // GetFileAttributesW does not follow a symbolic link: a link that leads
+  // nowhere still takes its name. A path that cannot be examined for another
+  // reason than absence counts as taken, so that nothing is put over it.
+  if (GetFileAttributesW(AsWide(path)) != INVALID_FILE_ATTRIBUTES)
+    return true;
+  return !IsAbsence(GetLastError());
+}
+
 Status RemoveFile(const Path& path) {
   if (DeleteFileW(AsWide(path)))
     return Status::Ok();

@@ -262,7 +262,9 @@ TEST(Lines, ASaveKeepsTheRecordedEncoding) {
 TEST(Lines, ASaveOverAReadOnlyFileFailsAndKeepsItsBytes) {
   TempDir dir;
   WriteBytes(dir / "f", {'k', 'e', 'e', 'p'});
-  chmod((dir / "f").c_str(), 0444);
+  std::filesystem::permissions(dir / "f", std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
   TestControl control(u"new");
   Lines lines(control);
   EXPECT_EQ(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).Kind(),

@@ -1,0 +1,276 @@
+#include "ui/win32/MainWindow.h"
+
+#include <algorithm>
+
+#include "sys/win32/Wide.h"
+#include "ui/Application.h"
+#include "ui/win32/ErrorBox.h"
+#include "ui/win32/ResourceIds.h"
+
+namespace dide::ui::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+// The window's design size, its client area. The show step sets the real
+// bounds before the window is first seen.
+constexpr int kDesignClientWidth = 463;
+constexpr int kDesignClientHeight = 343;
+
+enum ControlId { kMemo1Id = 1, kStatusBar1Id = 2, kMemoTId = 3 };
+
+HICON LoadProgramIcon(HINSTANCE instance, int metric_x, int metric_y) {
+  return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(DIDE_ICON_ID), IMAGE_ICON,
+                                       GetSystemMetrics(metric_x), GetSystemMetrics(metric_y),
+                                       LR_DEFAULTCOLOR));
+}
+
+void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW window_class = {};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
+  window_class.hIconSm = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  window_class.lpszClassName = kClassName;
+  RegisterClassExW(&window_class);
+}
+
+// Workspace coordinates, which GetWindowPlacement uses, start at the top left
+// of the work area (the screen less the taskbar); screen coordinates at the
+// top left of the primary monitor.
+POINT WorkspaceOrigin(HWND window) {
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+    return {0, 0};
+  }
+  return {monitor.rcWork.left, monitor.rcWork.top};
+}
+
+}  // namespace
+
+MainWindow::MainWindow(HINSTANCE instance) {
+  RegisterWindowClass(instance, &MainWindow::WindowProcedure);
+  RECT outer = {0, 0, kDesignClientWidth, kDesignClientHeight};
+  AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+  CreateWindowExW(0, kClassName, sys::AsWide(kCaption), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                  outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance,
+                  this);
+}
+
+MainWindow::~MainWindow() {
+  handlers_.reset();
+  if (window_)
+    DestroyWindow(window_);
+  if (font_)
+    DeleteObject(font_);
+}
+
+void MainWindow::Show(int show_command) {
+  try {
+    if (handlers_)
+      handlers_->FormShow();
+  } catch (...) {
+    ShowCurrentError(window_);
+  }
+  ShowWindow(window_, show_command);
+  UpdateWindow(window_);
+}
+
+bool MainWindow::TakeTabAsFocusMove(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB)
+    return false;
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+    return false;
+  if (message.hwnd != window_ && !IsChild(window_, message.hwnd))
+    return false;
+  const bool backwards = GetKeyState(VK_SHIFT) < 0;
+  if (HWND next = GetNextDlgTabItem(window_, GetFocus(), backwards))
+    SetFocus(next);
+  return true;
+}
+
+// --- Bounds -------------------------------------------------------------
+
+MainWindow::Bounds MainWindow::GetBounds() const {
+  RECT rect = {};
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  if (IsIconic(window_) && GetWindowPlacement(window_, &placement)) {
+    // Minimised: the rectangle the window has when it is restored.
+    const POINT origin = WorkspaceOrigin(window_);
+    rect = placement.rcNormalPosition;
+    OffsetRect(&rect, origin.x, origin.y);
+  } else {
+    GetWindowRect(window_, &rect);
+  }
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void MainWindow::SetBounds(const Bounds& bounds) {
+  if (IsIconic(window_) || IsZoomed(window_)) {
+    // Only the rectangle the window is restored to can change.
+    WINDOWPLACEMENT placement = {};
+    placement.length = sizeof placement;
+    if (!GetWindowPlacement(window_, &placement))
+      return;
+    const POINT origin = WorkspaceOrigin(window_);
+    placement.rcNormalPosition = {bounds.left - origin.x, bounds.top - origin.y,
+                                  bounds.left - origin.x + bounds.width,
+                                  bounds.top - origin.y + bounds.height};
+    placement.showCmd = IsIconic(window_) ? SW_SHOWMINNOACTIVE : SW_SHOWMAXIMIZED;
+    SetWindowPlacement(window_, &placement);
+    return;
+  }
+  SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+               SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+}
+
+std::int32_t MainWindow::Left() const {
+  return GetBounds().left;
+}
+std::int32_t MainWindow::Top() const {
+  return GetBounds().top;
+}
+std::int32_t MainWindow::Width() const {
+  return GetBounds().width;
+}
+std::int32_t MainWindow::Height() const {
+  return GetBounds().height;
+}
+
+void MainWindow::SetLeft(std::int32_t value) {
+  Bounds bounds = GetBounds();
+  bounds.left = value;
+  SetBounds(bounds);
+}
+void MainWindow::SetTop(std::int32_t value) {
+  Bounds bounds = GetBounds();
+  bounds.top = value;
+  SetBounds(bounds);
+}
+void MainWindow::SetWidth(std::int32_t value) {
+  Bounds bounds = GetBounds();
+  bounds.width = value;
+  SetBounds(bounds);
+}
+void MainWindow::SetHeight(std::int32_t value) {
+  Bounds bounds = GetBounds();
+  bounds.height = value;
+  SetBounds(bounds);
+}
+
+// --- The window procedure -------------------------------------------------
+
+LRESULT CALLBACK MainWindow::WindowProcedure(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self)
+    return DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    // The last message: the window no longer exists once it is handled.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->window_ = nullptr;
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
+  // No error may cross back into the system.
+  try {
+    return self->HandleMessage(message, wparam, lparam);
+  } catch (...) {
+    ShowCurrentError(window);
+    return 0;
+  }
+}
+
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate() ? 0 : -1;
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED)
+        OnSize(LOWORD(lparam), HIWORD(lparam));
+      return 0;
+    case WM_SETFOCUS:
+      OnSetFocus();
+      return 0;
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_QUERYENDSESSION:
+      // The close query always agrees.
+      return TRUE;
+    case WM_ENDSESSION:
+      OnEndSession(wparam != FALSE);
+      return 0;
+    case WM_DESTROY:
+      OnDestroy();
+      return 0;
+    default:
+      return DefWindowProcW(window_, message, wparam, lparam);
+  }
+}
+
+bool MainWindow::OnCreate() {
+  font_ =
+      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"メイリオ");
+  // Creation order is tab order: Memo1, StatusBar1, MemoT.
+  memo1_.Create(window_, kMemo1Id, L"Memo1", true, font_);
+  status_bar1_.Create(window_, kStatusBar1Id);
+  memot_.Create(window_, kMemoTId, L"MemoT", false, font_);
+  return memo1_.Handle() && status_bar1_.Handle() && memot_.Handle();
+}
+
+void MainWindow::OnSize(int client_width, int client_height) {
+  status_bar1_.Place(client_width, client_height);
+  MoveWindow(memo1_.Handle(), 0, 0, client_width,
+             std::max(0, client_height - StatusBarControl::kHeight), TRUE);
+}
+
+void MainWindow::OnSetFocus() {
+  // The editor is the first (and only) control that takes the focus.
+  SetFocus(memo1_.Handle());
+}
+
+void MainWindow::OnClose() {
+  // The close is always allowed; an error escaping FormClose keeps the
+  // window open.
+  if (RunFormClose())
+    DestroyWindow(window_);
+}
+
+void MainWindow::OnEndSession(bool ending) {
+  if (!ending)
+    return;
+  // The session ends: save as a close would, then end the program before
+  // the system ends it.
+  RunFormClose();
+  DestroyWindow(window_);
+}
+
+void MainWindow::OnDestroy() {
+  // The main window is gone: the message loop ends.
+  PostQuitMessage(0);
+}
+
+bool MainWindow::RunFormClose() {
+  try {
+    if (handlers_)
+      handlers_->FormClose();
+    return true;
+  } catch (...) {
+    ShowCurrentError(window_);
+    return false;
+  }
+}
+
+}  // namespace dide::ui::win32

@@ -1,0 +1,80 @@
+#pragma once
+// Form1: the main window, class "TForm1", with the editor Memo1 filling it
+// above the status bar StatusBar1 and the hidden line buffer MemoT. One
+// window procedure hands each message it cares about to a small handler.
+
+#include <cstdint>
+#include <memory>
+
+#include "sys/win32/Win32.h"
+#include "ui/Form.h"
+#include "ui/win32/EditControl.h"
+#include "ui/win32/StatusBarControl.h"
+
+namespace dide::ui::win32 {
+
+class MainWindow final : public Form {
+ public:
+  // Creates the window and its controls, hidden, at the position the system
+  // chooses.
+  explicit MainWindow(HINSTANCE instance);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  bool Exists() const { return window_ != nullptr; }
+  void SetHandlers(std::unique_ptr<FormHandlers> handlers) { handlers_ = std::move(handlers); }
+
+  // Runs FormShow, then makes the window visible with `show_command`
+  // (SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINNOACTIVE).
+  void Show(int show_command);
+
+  // Tab and Shift+Tab without Ctrl or Alt move the focus among the window's
+  // tab stops instead of reaching the editor. True when `message` was such a
+  // key and has been handled.
+  bool TakeTabAsFocusMove(const MSG& message);
+
+  std::int32_t Left() const override;
+  std::int32_t Top() const override;
+  std::int32_t Width() const override;
+  std::int32_t Height() const override;
+  void SetLeft(std::int32_t value) override;
+  void SetTop(std::int32_t value) override;
+  void SetWidth(std::int32_t value) override;
+  void SetHeight(std::int32_t value) override;
+
+  TextControl& Memo1() override { return memo1_; }
+  StatusBar& StatusBar1() override { return status_bar1_; }
+  TextControl& MemoT() override { return memot_; }
+
+ private:
+  struct Bounds {
+    std::int32_t left, top, width, height;
+  };
+
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  bool OnCreate();
+  void OnSize(int client_width, int client_height);
+  void OnSetFocus();
+  void OnClose();
+  void OnEndSession(bool ending);
+  void OnDestroy();
+
+  // FormClose, with an escaping error shown in the error box; false then.
+  bool RunFormClose();
+
+  Bounds GetBounds() const;
+  void SetBounds(const Bounds& bounds);
+
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  EditControl memo1_;
+  StatusBarControl status_bar1_;
+  EditControl memot_;
+  // Declared last, so destroyed first: the handlers work on the controls.
+  std::unique_ptr<FormHandlers> handlers_;
+};
+
+}  // namespace dide::ui::win32
