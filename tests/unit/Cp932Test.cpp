@@ -380,8 +380,57 @@ TEST(Cp932FastPath, AsciiRunsAroundBlockEdges) {
   }
 }
 
+void ExpectFastDecodeAsReference(const Bytes& bytes) {
+  const Decoded fast = FastDecode(bytes);
+  const Decoded plain = ReferenceDecode(bytes);
+  ASSERT_EQ(fast.length, plain.length) << Hex(bytes);
+  ASSERT_TRUE(fast.units == plain.units)
+      << Hex(bytes) << ": " << Hex(fast.units) << ", the reference gives " << Hex(plain.units);
+  ASSERT_EQ(fast.exact, plain.exact) << Hex(bytes);
+  ASSERT_TRUE(fast.guardIntact) << Hex(bytes);
+}
+
+// The fast decoder finds lead bytes 64 at a time by arithmetic: every byte
+// value, followed by bytes that do and do not pair with it, at each place
+// around the edge between two 64-byte blocks and at the end of the input.
+TEST(Cp932FastPath, EveryByteAtEveryBlockEdge) {
+  for (unsigned first = 0; first < 256; ++first) {
+    for (const std::uint8_t second : {0x00, 0x0A, 0x40, 0x81, 0xA0, 0xE0, 0xFC, 0xFD}) {
+      for (std::size_t at = 56; at <= 72; ++at) {
+        Bytes bytes(at, 'x');
+        bytes.push_back(static_cast<std::uint8_t>(first));
+        bytes.push_back(second);
+        ExpectFastDecodeAsReference(bytes);
+        bytes.resize(bytes.size() - 1);  // the byte last
+        ExpectFastDecodeAsReference(bytes);
+        bytes.push_back(second);
+        bytes.insert(bytes.end(), 70, 'y');
+        ExpectFastDecodeAsReference(bytes);
+      }
+    }
+  }
+}
+
+// Runs of bytes that are each a lead byte and a valid second byte: whether
+// each begins a pair depends on the run's length, across any number of blocks.
+TEST(Cp932FastPath, LeadRunsAcrossBlocks) {
+  for (std::size_t before = 0; before < 3; ++before) {
+    for (std::size_t run = 1; run <= 200; ++run) {
+      for (const std::uint8_t after : {0x00, 0x41, 0x82}) {
+        Bytes bytes(before, 'a');
+        for (std::size_t i = 0; i < run; ++i) {
+          bytes.push_back(i % 3 == 0 ? 0x81 : i % 3 == 1 ? 0xE0 : 0x9F);
+        }
+        bytes.push_back(after);
+        bytes.insert(bytes.end(), 80, 'z');
+        ExpectFastDecodeAsReference(bytes);
+      }
+    }
+  }
+}
+
 // Random byte strings weighted towards what the fast path treats apart: ASCII,
-// lead bytes, 00 and high single bytes, at every alignment.
+// lead bytes and 00.
 TEST(Cp932FastPath, DecodeMatchesReferenceOnRandomInput) {
   std::mt19937 random(932);
   std::uniform_int_distribution<int> kind(0, 9);
@@ -398,12 +447,7 @@ TEST(Cp932FastPath, DecodeMatchesReferenceOnRandomInput) {
                                                 : k < 8 ? 0
                                                         : b));
     }
-    const Decoded fast = FastDecode(bytes);
-    const Decoded plain = ReferenceDecode(bytes);
-    ASSERT_EQ(fast.length, plain.length) << Hex(bytes);
-    ASSERT_EQ(Hex(fast.units), Hex(plain.units)) << Hex(bytes);
-    ASSERT_EQ(fast.exact, plain.exact) << Hex(bytes);
-    ASSERT_TRUE(fast.guardIntact) << Hex(bytes);
+    ExpectFastDecodeAsReference(bytes);
   }
 }
 
@@ -435,7 +479,8 @@ TEST(Cp932FastPath, EncodeMatchesReferenceOnRandomInput) {
     const Encoded fast = FastEncode(text);
     const Encoded plain = ReferenceEncode(text);
     ASSERT_EQ(fast.length, plain.length) << Hex(text);
-    ASSERT_EQ(Hex(fast.bytes), Hex(plain.bytes)) << Hex(text);
+    ASSERT_TRUE(fast.bytes == plain.bytes)
+        << Hex(text) << ": " << Hex(fast.bytes) << ", the reference gives " << Hex(plain.bytes);
     ASSERT_EQ(fast.exact, plain.exact) << Hex(text);
     ASSERT_TRUE(fast.guardIntact) << Hex(text);
   }
