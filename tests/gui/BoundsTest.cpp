@@ -1,0 +1,203 @@
+// The window's bounds: the outer rectangle, set one value at a time before
+// the window is first shown, given back exactly once it is shown, following
+// the window afterwards, and the normal rectangle while minimised. The
+// offscreen platform has no window manager, so the frame is zero here; the
+// end-to-end suite checks the frame of a real window manager.
+
+#include <limits>
+
+#include "tests/gui/GuiTest.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/WindowFrame.h"
+
+Q_DECLARE_METATYPE(dide::ui::Bounds)
+Q_DECLARE_METATYPE(dide::ui::FrameExtents)
+
+namespace dide::ui {
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+Bounds BoundsOf(const Form& form) {
+  return Bounds{form.Left(), form.Top(), form.Width(), form.Height()};
+}
+
+void SetAll(Form& form, const Bounds& bounds) {
+  form.SetLeft(bounds.left);
+  form.SetTop(bounds.top);
+  form.SetWidth(bounds.width);
+  form.SetHeight(bounds.height);
+}
+
+QString Describe(const Bounds& b) {
+  return QStringLiteral("%1, %2, %3 x %4").arg(b.left).arg(b.top).arg(b.width).arg(b.height);
+}
+
+}  // namespace
+
+class BoundsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void clientRectangleIsInsideTheFrame_data() {
+    QTest::addColumn<Bounds>("outer");
+    QTest::addColumn<FrameExtents>("frame");
+    QTest::addColumn<QRect>("client");
+    const FrameExtents openbox{1, 1, 20, 5};
+    QTest::newRow("no frame") << Bounds{50, 50, 320, 240} << FrameExtents{}
+                              << QRect(50, 50, 320, 240);
+    QTest::newRow("openbox frame")
+        << Bounds{50, 50, 320, 240} << openbox << QRect(51, 70, 318, 215);
+    QTest::newRow("negative position")
+        << Bounds{-8, -30, 1936, 1056} << openbox << QRect(-7, -10, 1934, 1031);
+    QTest::newRow("smaller than the frame")
+        << Bounds{0, 0, 1, 10} << openbox << QRect(1, 20, -1, -15);
+    QTest::newRow("largest values")
+        << Bounds{kMax, kMax, kMax, kMax} << openbox << QRect(kMax, kMax, kMax - 2, kMax - 25);
+    QTest::newRow("smallest values")
+        << Bounds{kMin, kMin, kMin, kMin} << openbox << QRect(kMin + 1, kMin + 20, kMin, kMin);
+  }
+
+  void clientRectangleIsInsideTheFrame() {
+    QFETCH(Bounds, outer);
+    QFETCH(FrameExtents, frame);
+    QFETCH(QRect, client);
+    const QRect got = ClientRect(outer, frame);
+    QCOMPARE(got.x(), client.x());
+    QCOMPARE(got.y(), client.y());
+    QCOMPARE(got.width(), client.width());
+    QCOMPARE(got.height(), client.height());
+  }
+
+  void outerRectangleAddsTheFrame() {
+    const FrameExtents frame{1, 1, 20, 5};
+    for (const Bounds& outer :
+         {Bounds{50, 50, 320, 240}, Bounds{-8, 0, 1936, 1056}, Bounds{0, 0, 2, 25}}) {
+      QCOMPARE(Describe(OuterBounds(ClientRect(outer, frame), frame)), Describe(outer));
+    }
+    const Bounds clamped = OuterBounds(QRect(kMin, kMin, kMax, kMax), frame);
+    QCOMPARE(clamped.left, kMin);
+    QCOMPARE(clamped.width, kMax);
+  }
+
+  void settingOneValueChangesOnlyThatOne_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("value");
+    QTest::newRow("Left") << 0 << -8;
+    QTest::newRow("Top") << 1 << 700;
+    QTest::newRow("Width") << 2 << 0;
+    QTest::newRow("Height") << 3 << kMax;
+  }
+
+  void settingOneValueChangesOnlyThatOne() {
+    QFETCH(int, which);
+    QFETCH(int, value);
+    MainWindow window;
+    const Bounds before{11, 22, 333, 444};
+    SetAll(window, before);
+    Bounds expected = before;
+    switch (which) {
+      case 0:
+        window.SetLeft(value);
+        expected.left = value;
+        break;
+      case 1:
+        window.SetTop(value);
+        expected.top = value;
+        break;
+      case 2:
+        window.SetWidth(value);
+        expected.width = value;
+        break;
+      default:
+        window.SetHeight(value);
+        expected.height = value;
+        break;
+    }
+    QCOMPARE(Describe(BoundsOf(window)), Describe(expected));
+    QVERIFY(!window.isVisible());
+  }
+
+  void designSizeHoldsUntilTheShowStepSetsBounds() {
+    MainWindow window;
+    QCOMPARE(Describe(BoundsOf(window)), Describe(Bounds{0, 0, MainWindow::kDesignClientWidth,
+                                                         MainWindow::kDesignClientHeight}));
+  }
+
+  void shownWindowGivesBackTheValuesItWasGiven_data() {
+    QTest::addColumn<Bounds>("bounds");
+    QTest::newRow("defaults") << Bounds{50, 50, 320, 240};
+    QTest::newRow("negative position") << Bounds{-8, -3, 500, 400};
+    QTest::newRow("larger than the screen") << Bounds{0, 0, 3000, 2000};
+    QTest::newRow("off every screen") << Bounds{20000, 20000, 200, 100};
+  }
+
+  void shownWindowGivesBackTheValuesItWasGiven() {
+    QFETCH(Bounds, bounds);
+    MainWindow window;
+    SetAll(window, bounds);
+    window.ShowAtBounds();
+    QVERIFY(QTest::qWaitForWindowExposed(&window) || bounds.left >= 20000);
+    QCOMPARE(Describe(BoundsOf(window)), Describe(bounds));
+    QCOMPARE(window.geometry(), QRect(bounds.left, bounds.top, bounds.width, bounds.height));
+  }
+
+  void sizesTheWindowSystemRefusesAreRecordedAsTheWindowHasThem() {
+    MainWindow window;
+    SetAll(window, Bounds{10, 10, -5, 0});
+    window.ShowAtBounds();
+    QCOMPARE(window.Width(), window.geometry().width());
+    QCOMPARE(window.Height(), window.geometry().height());
+    QVERIFY(window.Width() >= 0 && window.Height() >= 0);
+  }
+
+  void boundsFollowMovesAndResizes() {
+    MainWindow window;
+    SetAll(window, Bounds{50, 50, 320, 240});
+    window.ShowAtBounds();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.setGeometry(120, 80, 400, 300);  // as a drag by the user would
+    QTRY_COMPARE(Describe(BoundsOf(window)), Describe(Bounds{120, 80, 400, 300}));
+    window.SetTop(90);
+    QCOMPARE(Describe(BoundsOf(window)), Describe(Bounds{120, 90, 400, 300}));
+  }
+
+  void maximisedWindowHoldsTheMaximisedRectangle() {
+    MainWindow window;
+    SetAll(window, Bounds{50, 50, 320, 240});
+    window.ShowAtBounds();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.showMaximized();
+    QTRY_VERIFY(window.isMaximized());
+    QTRY_VERIFY(window.Width() > 320);
+    QCOMPARE(Describe(BoundsOf(window)), Describe(OuterBounds(window.geometry(), FrameExtents{})));
+  }
+
+  void minimisedWindowHoldsItsNormalRectangle_data() {
+    QTest::addColumn<bool>("maximised_first");
+    QTest::newRow("from normal") << false;
+    QTest::newRow("from maximised") << true;
+  }
+
+  void minimisedWindowHoldsItsNormalRectangle() {
+    QFETCH(bool, maximised_first);
+    MainWindow window;
+    const Bounds normal{60, 70, 330, 250};
+    SetAll(window, normal);
+    window.ShowAtBounds();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (maximised_first) {
+      window.showMaximized();
+      QTRY_VERIFY(window.Width() > 330);
+    }
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY(window.isMinimized());
+    QCOMPARE(Describe(BoundsOf(window)), Describe(normal));
+  }
+};
+
+}  // namespace dide::ui
+
+DIDE_GUI_TEST_MAIN(dide::ui::BoundsTest)
+#include "BoundsTest.moc"

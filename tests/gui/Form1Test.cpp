@@ -1,0 +1,503 @@
+// The main window's logic (TForm1) on the real window and real files: the
+// show step's results, the placement file and the working file as tables of
+// cases, files that cannot be read or written, and the four rules that keep
+// the user's text: the end of the session saves, content the editor does not
+// hold in full is never written over, characters the ANSI code page cannot
+// hold are saved as UTF-8, and saves replace files in one step.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QInputMethodEvent>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+#include "app/Unit1.h"
+#include "tests/gui/GuiTest.h"
+#include "ui/qt/MainWindow.h"
+#include "ui/qt/WindowLifecycle.h"
+
+namespace dide {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::HexOf;
+using test::Q;
+using test::ReadBytes;
+using test::TempDir;
+using test::ToPath;
+using test::U;
+using test::WriteBytes;
+
+Bytes B(const QByteArray& bytes) {
+  return Bytes(bytes.begin(), bytes.end());
+}
+Bytes FromHex(const char* hex) {
+  return B(QByteArray::fromHex(hex));
+}
+
+// The program's folder: the executable's path and the two files beside it.
+struct Folder {
+  TempDir dir;
+  fs::path executable = dir / "dide";
+  fs::path placement = dir / "dide.dat";
+  fs::path text = dir / "VUV_TEMP.TXT";
+  fs::path Backup(const std::string& suffix = "") const {
+    return dir / ("VUV_TEMP.TXT.bak" + suffix);
+  }
+};
+
+// One run of the program's window, from creation to close.
+struct Run {
+  explicit Run(const Folder& folder)
+      : form1(window, ToPath(folder.executable)), lifecycle(window, form1) {}
+
+  void Show() { lifecycle.Show(); }
+  bool Close() { return window.close(); }
+  // ASCII as key strokes, anything else as an input method's committed text,
+  // the way Japanese and emoji reach an editor.
+  void Type(const QString& text) {
+    bool ascii = true;
+    for (const QChar c : text)
+      ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      QTest::keyClicks(&window.Memo1Widget(), text);
+      return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(&window.Memo1Widget(), &commit);
+  }
+  QString EditorText() { return Q(window.Memo1().Text()); }
+  QString Label() { return Q(window.StatusBar1().SimpleText()); }
+  QString Bounds() {
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(window.Left())
+        .arg(window.Top())
+        .arg(window.Width())
+        .arg(window.Height());
+  }
+
+  ui::MainWindow window;
+  TForm1 form1;
+  ui::WindowLifecycle lifecycle;
+};
+
+// Another program's open file with an flock on it, as long as it lives.
+class HeldByAnotherProgram {
+ public:
+  HeldByAnotherProgram(const fs::path& path, int how) : fd_(open(path.c_str(), O_RDONLY)) {
+    if (fd_ < 0 || flock(fd_, how | LOCK_NB) != 0)
+      throw std::runtime_error("cannot lock");
+  }
+  ~HeldByAnotherProgram() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+#define COMPARE_BYTES(actual, expected) QCOMPARE(HexOf(actual), HexOf(expected))
+
+const Bytes kDefaultPlacement = FromHex("EFBBBF 35300D0A 35300D0A 3332300D0A 3234300D0A");
+
+}  // namespace
+
+class Form1Test : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void showStepWithoutFilesGivesDefaultsAndAnEmptyEditor() {
+    Folder folder;
+    Run run(folder);
+    run.Show();
+    QCOMPARE(run.Bounds(), QStringLiteral("50 50 320 240"));
+    QCOMPARE(run.window.geometry(), QRect(50, 50, 320, 240));
+    QCOMPARE(run.EditorText(), QString());  // the design text "Memo1" is gone
+    QCOMPARE(run.Label(), QString());
+    QVERIFY(!run.window.MemoTWidget().isVisible());
+    QCOMPARE(Q(run.form1.AppPath()), Q(ToPath(folder.dir.Path())) + u'/');
+    QCOMPARE(Q(run.form1.DatFile()), Q(ToPath(folder.placement)));
+    QVERIFY(!fs::exists(folder.placement));
+    QVERIFY(!fs::exists(folder.text));
+  }
+
+  void placementFileIsAppliedLineByLine_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("bounds");
+    QTest::newRow("no file") << false << QByteArray() << "50 50 320 240";
+    QTest::newRow("as written") << true
+                                << QByteArray::fromHex(
+                                       "EFBBBF3130300D0A2D350D0A3430300D0A3330300D0A")
+                                << "100 -5 400 300";
+    QTest::newRow("two lines") << true << QByteArray("10\r\n20\r\n") << "10 20 320 240";
+    QTest::newRow("six lines") << true << QByteArray("1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n") << "1 2 3 4";
+    QTest::newRow("empty second line")
+        << true << QByteArray("10\r\n\r\n30\r\n40\r\n") << "10 0 30 40";
+    QTest::newRow("malformed lines")
+        << true << QByteArray("abc\r\n12px\r\n1.5\r\n100 \r\n") << "0 0 0 0";
+    QTest::newRow("blanks, hex, negative, zero")
+        << true << QByteArray("   100\r\n$64\r\n-8\r\n0\r\n") << "100 100 -8 0";
+    QTest::newRow("LF only") << true << QByteArray("1\n2\n3\n4") << "1 2 3 4";
+    QTest::newRow("CR only") << true << QByteArray("1\r2\r3\r4\r") << "1 2 3 4";
+    QTest::newRow("UTF-16 LE") << true << QByteArray::fromHex("FFFE 3100 0D000A00 3200")
+                               << "1 2 320 240";
+    QTest::newRow("UTF-16 BE") << true << QByteArray::fromHex("FEFF 0037 000D000A 0038")
+                               << "7 8 320 240";
+    QTest::newRow("ANSI, no mark")
+        << true << QByteArray("-8\r\n0\r\n1936\r\n1056\r\n") << "-8 0 1936 1056";
+    QTest::newRow("zero bytes") << true << QByteArray("") << "50 50 320 240";
+    QTest::newRow("only the mark") << true << QByteArray::fromHex("EFBBBF") << "50 50 320 240";
+    QTest::newRow("ill-formed UTF-8")
+        << true << QByteArray::fromHex("EFBBBF 31 80 0D0A 32") << "50 50 320 240";
+    QTest::newRow("empty lines after the fourth")
+        << true << QByteArray("5\r\n6\r\n7\r\n8\r\n\r\n\r\n") << "5 6 7 8";
+    QTest::newRow("beyond 32 bits")
+        << true << QByteArray("2147483647\r\n-2147483648\r\n2147483648\r\n")
+        << "2147483647 -2147483648 0 240";
+  }
+
+  void placementFileIsAppliedLineByLine() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, bounds);
+    Folder folder;
+    if (exists)
+      WriteBytes(folder.placement, B(bytes));
+    Run run(folder);
+    run.form1.FormShow();
+    QCOMPARE(run.Bounds(), bounds);
+    if (exists)
+      COMPARE_BYTES(ReadBytes(folder.placement), B(bytes));  // reading leaves it alone
+  }
+
+  void placementFileThatCannotBeReadLeavesTheDefaults_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("a folder at its path") << "folder";
+    QTest::newRow("held open for writing by another program") << "lock";
+  }
+
+  void placementFileThatCannotBeReadLeavesTheDefaults() {
+    QFETCH(QString, obstacle);
+    Folder folder;
+    std::unique_ptr<HeldByAnotherProgram> holder;
+    if (obstacle == "folder") {
+      fs::create_directory(folder.placement);
+      WriteBytes(folder.placement / "inside", FromHex("31"));
+    } else {
+      WriteBytes(folder.placement, B("10\r\n20\r\n30\r\n40\r\n"));
+      holder = std::make_unique<HeldByAnotherProgram>(folder.placement, LOCK_EX);
+    }
+    Run run(folder);
+    run.Show();
+    QCOMPARE(run.Bounds(), QStringLiteral("50 50 320 240"));
+    QVERIFY(run.Close());
+    if (obstacle == "folder") {
+      QVERIFY(fs::is_directory(folder.placement));
+      COMPARE_BYTES(ReadBytes(folder.placement / "inside"), FromHex("31"));
+    }
+    QVERIFY(fs::exists(folder.text));  // the text is saved all the same
+  }
+
+  void closeWritesTheWindowsOuterRectangle_data() {
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("defaults") << QRect(50, 50, 320, 240)
+                              << QByteArray::fromHex("EFBBBF35300D0A35300D0A3332300D0A3234300D0A");
+    QTest::newRow("moved and resized")
+        << QRect(-8, 0, 1936, 1056)
+        << QByteArray::fromHex("EFBBBF2D380D0A300D0A313933360D0A313035360D0A");
+  }
+
+  void closeWritesTheWindowsOuterRectangle() {
+    QFETCH(QRect, geometry);
+    QFETCH(QByteArray, bytes);
+    Folder folder;
+    {
+      Run run(folder);
+      run.Show();
+      run.window.setGeometry(geometry);  // as the user or the window manager would
+      QVERIFY(run.Close());
+    }
+    COMPARE_BYTES(ReadBytes(folder.placement), B(bytes));
+
+    Run next(folder);
+    next.Show();
+    QCOMPARE(next.window.geometry(), geometry);
+  }
+
+  void readOnlyPlacementFileIsReadAndThenRemovedAtClose() {
+    Folder folder;
+    WriteBytes(folder.placement, B("10\r\n20\r\n300\r\n200\r\n"));
+    fs::permissions(folder.placement, fs::perms::owner_read | fs::perms::group_read);
+    Run run(folder);
+    run.Show();
+    QCOMPARE(run.Bounds(), QStringLiteral("10 20 300 200"));
+    QVERIFY(run.Close());
+    QVERIFY(!fs::exists(folder.placement));
+    QVERIFY(fs::exists(folder.text));
+  }
+
+  void workingFileIsReadAndWrittenBack_data() {
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("no file") << false << QByteArray() << ""
+                             << "" << QByteArray("");
+    QTest::newRow("zero bytes") << true << QByteArray("") << ""
+                                << "[ANSI]" << QByteArray("");
+    QTest::newRow("only the UTF-8 mark") << true << QByteArray::fromHex("EFBBBF") << ""
+                                         << "[UTF-8]" << QByteArray::fromHex("EFBBBF");
+    QTest::newRow("only FF FE") << true << QByteArray::fromHex("FFFE") << ""
+                                << "[Unicode]" << QByteArray("");
+    QTest::newRow("only FE FF") << true << QByteArray::fromHex("FEFF") << ""
+                                << "[BigEndianUnicode]" << QByteArray("");
+    QTest::newRow("one letter") << true << QByteArray("A") << "A"
+                                << "[ANSI]" << QByteArray("A");
+    QTest::newRow("Shift-JIS") << true << QByteArray::fromHex("93FA967B0D0A8CEA")
+                               << QStringLiteral(u"日本\r\n語") << "[ANSI]"
+                               << QByteArray::fromHex("93FA967B0D0A8CEA");
+    QTest::newRow("UTF-8 without a mark is ANSI")
+        << true << QByteArray::fromHex("E697A5") << QStringLiteral(u"譌･") << "[ANSI]"
+        << QByteArray::fromHex("E697A5");
+    QTest::newRow("UTF-8 with its mark")
+        << true << QByteArray::fromHex("EFBBBF E697A5 0D0A 41") << QStringLiteral(u"日\r\nA")
+        << "[UTF-8]" << QByteArray::fromHex("EFBBBF E697A5 0D0A 41");
+    QTest::newRow("UTF-16 LE comes back in ANSI")
+        << true << QByteArray::fromHex("FFFE 4100 E565 2C67") << QStringLiteral(u"A日本")
+        << "[Unicode]" << QByteArray::fromHex("41 93FA 967B");
+    QTest::newRow("UTF-16 BE comes back in ANSI")
+        << true << QByteArray::fromHex("FEFF 0041 000D 000A 0042") << QStringLiteral("A\r\nB")
+        << "[BigEndianUnicode]" << QByteArray("A\r\nB");
+    QTest::newRow("UTF-16 that ANSI cannot hold comes back as UTF-8")
+        << true << QByteArray::fromHex("FFFE 3DD8 00DE") << QStringLiteral(u"\U0001F600")
+        << "[Unicode]" << QByteArray::fromHex("EFBBBF F09F9880");
+    QTest::newRow("odd last byte") << true << QByteArray::fromHex("FFFE 4100 42") << "A"
+                                   << "[Unicode]" << QByteArray("A");
+    QTest::newRow("lone LF and CR") << true << QByteArray("a\nb\rc\r\n") << "a\r\nb\r\nc\r\n"
+                                    << "[ANSI]" << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("two bytes of a mark")
+        << true << QByteArray::fromHex("EFBB") << QStringLiteral(u"・") << "[ANSI]"
+        << QByteArray::fromHex("EFBB");
+    QTest::newRow("ill-formed UTF-8 is kept")
+        << true << QByteArray::fromHex("EFBBBF 41 80 42") << ""
+        << "[UTF-8]" << QByteArray::fromHex("EFBBBF 41 80 42");
+    QTest::newRow("NUL is kept") << true << QByteArray::fromHex("41 00 42") << "A"
+                                 << "[ANSI]" << QByteArray::fromHex("41 00 42");
+    QTest::newRow("undefined ANSI bytes are kept")
+        << true << QByteArray::fromHex("41 A0 42") << QStringLiteral(u"A\uF8F0B") << "[ANSI]"
+        << QByteArray::fromHex("41 A0 42");
+  }
+
+  void workingFileIsReadAndWrittenBack() {
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QString, label);
+    QFETCH(QByteArray, saved);
+    Folder folder;
+    if (exists)
+      WriteBytes(folder.text, B(bytes));
+    Run run(folder);
+    run.Show();
+    QCOMPARE(run.EditorText(), text);
+    QCOMPARE(run.Label(), label);
+    QCOMPARE(run.window.Memo1Widget().textCursor().position(), 0);
+    QVERIFY(run.Close());
+    COMPARE_BYTES(ReadBytes(folder.text), B(saved));
+    QVERIFY(!fs::exists(folder.Backup()));
+  }
+
+  void editedTextIsSavedInTheEncodingItWasReadIn_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<QString>("next_label");
+    QTest::newRow("UTF-8 stays UTF-8") << QByteArray::fromHex("EFBBBF41") << QStringLiteral(u"日")
+                                       << QByteArray::fromHex("EFBBBF E697A5 41") << "[UTF-8]";
+    QTest::newRow("ANSI stays ANSI")
+        << QByteArray("A") << QStringLiteral(u"日") << QByteArray::fromHex("93FA 41") << "[ANSI]";
+    QTest::newRow("ANSI that cannot hold it becomes UTF-8")
+        << QByteArray("A") << QStringLiteral(u"\U0001F600")
+        << QByteArray::fromHex("EFBBBF F09F9880 41") << "[UTF-8]";
+    QTest::newRow("UTF-16 becomes ANSI")
+        << QByteArray::fromHex("FFFE4100") << QStringLiteral("b") << QByteArray("bA") << "[ANSI]";
+  }
+
+  void editedTextIsSavedInTheEncodingItWasReadIn() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, saved);
+    QFETCH(QString, next_label);
+    Folder folder;
+    WriteBytes(folder.text, B(bytes));
+    {
+      Run run(folder);
+      run.Show();
+      run.Type(typed);
+      QVERIFY(run.Close());
+    }
+    COMPARE_BYTES(ReadBytes(folder.text), B(saved));
+    Run next(folder);
+    next.Show();
+    QCOMPARE(next.Label(), next_label);
+    QVERIFY(next.EditorText().startsWith(typed));
+  }
+
+  void typingNeverChangesTheLabel() {
+    Folder folder;
+    WriteBytes(folder.text, FromHex("FFFE4100"));
+    Run run(folder);
+    run.Show();
+    run.Type(QStringLiteral("abc"));
+    QCOMPARE(run.Label(), QStringLiteral("[Unicode]"));
+  }
+
+  void readOnlyWorkingFileIsReadButNotWritten() {
+    Folder folder;
+    WriteBytes(folder.text, B("old"));
+    fs::permissions(folder.text, fs::perms::owner_read | fs::perms::group_read);
+    Run run(folder);
+    run.Show();
+    QCOMPARE(run.EditorText(), QStringLiteral("old"));
+    QCOMPARE(run.Label(), QStringLiteral("[ANSI]"));
+    run.Type(QStringLiteral("new "));
+    QVERIFY(run.Close());
+    COMPARE_BYTES(ReadBytes(folder.text), B("old"));
+    COMPARE_BYTES(ReadBytes(folder.placement), kDefaultPlacement);  // the other file still saves
+  }
+
+  void contentTheEditorDoesNotHoldIsBackedUpBeforeAnEditIsSaved_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::newRow("ill-formed UTF-8")
+        << QByteArray::fromHex("EFBBBF 41 80 42") << "" << QByteArray::fromHex("EFBBBF 6E6577");
+    QTest::newRow("NUL") << QByteArray::fromHex("41 00 42") << "A" << QByteArray("newA");
+    QTest::newRow("undefined ANSI bytes")
+        << QByteArray::fromHex("41 A0") << QStringLiteral(u"A\uF8F0")
+        << QByteArray::fromHex("6E6577 41 A0");
+  }
+
+  void contentTheEditorDoesNotHoldIsBackedUpBeforeAnEditIsSaved() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+    Folder folder;
+    WriteBytes(folder.text, B(bytes));
+    WriteBytes(folder.Backup(), B("first backup"));
+    WriteBytes(folder.Backup(".1"), B("second backup"));
+    Run run(folder);
+    run.Show();
+    QCOMPARE(run.EditorText(), shown);
+    run.Type(QStringLiteral("new"));
+    QVERIFY(run.Close());
+    COMPARE_BYTES(ReadBytes(folder.Backup(".2")), B(bytes));
+    COMPARE_BYTES(ReadBytes(folder.text), B(saved));
+    COMPARE_BYTES(ReadBytes(folder.Backup()), B("first backup"));
+    COMPARE_BYTES(ReadBytes(folder.Backup(".1")), B("second backup"));
+    QVERIFY(!fs::exists(folder.Backup(".3")));
+  }
+
+  void workingFileHeldByAnotherProgramIsNeverWrittenOver() {
+    Folder folder;
+    WriteBytes(folder.text, B("precious"));
+    {
+      HeldByAnotherProgram holder(folder.text, LOCK_EX);
+      Run run(folder);
+      run.Show();
+      QCOMPARE(run.EditorText(), QString());
+      QCOMPARE(run.Label(), QString());
+      QVERIFY(run.Close());
+    }
+    COMPARE_BYTES(ReadBytes(folder.text), B("precious"));
+    QVERIFY(!fs::exists(folder.Backup()));
+
+    // Edited in such a run, the file is first kept under the backup name.
+    {
+      std::unique_ptr<HeldByAnotherProgram> holder =
+          std::make_unique<HeldByAnotherProgram>(folder.text, LOCK_EX);
+      Run run(folder);
+      run.Show();
+      run.Type(QStringLiteral("typed"));
+      holder.reset();
+      QVERIFY(run.Close());
+    }
+    COMPARE_BYTES(ReadBytes(folder.Backup()), B("precious"));
+    COMPARE_BYTES(ReadBytes(folder.text), B("typed"));
+  }
+
+  void folderAtTheWorkingFilesPathIsLeftAlone() {
+    Folder folder;
+    fs::create_directory(folder.text);
+    WriteBytes(folder.text / "inside", B("x"));
+    {
+      Run run(folder);
+      run.Show();
+      QCOMPARE(run.EditorText(), QString());
+      QCOMPARE(run.Label(), QString());
+      QVERIFY(run.Close());
+    }
+    QVERIFY(!fs::exists(folder.Backup()));
+    {
+      Run run(folder);
+      run.Show();
+      run.Type(QStringLiteral("typed"));
+      QVERIFY(run.Close());
+    }
+    // The folder cannot be renamed away from its name here; the text goes
+    // to the backup name instead.
+    QVERIFY(fs::is_directory(folder.text));
+    COMPARE_BYTES(ReadBytes(folder.text / "inside"), B("x"));
+    COMPARE_BYTES(ReadBytes(folder.Backup()), B("typed"));
+  }
+
+  void sessionEndSavesBothFilesOnce() {
+    Folder folder;
+    WriteBytes(folder.text, FromHex("EFBBBF41"));
+    Run run(folder);
+    run.Show();
+    run.window.setGeometry(QRect(30, 40, 500, 400));
+    run.Type(QStringLiteral("x"));
+    QTimer::singleShot(0, [&run] { run.lifecycle.EndSession(); });
+    QEventLoop loop;
+    QTimer::singleShot(60000, &loop, [&loop] { loop.exit(99); });
+    QCOMPARE(loop.exec(), 0);
+    COMPARE_BYTES(ReadBytes(folder.text), FromHex("EFBBBF 78 41"));
+    COMPARE_BYTES(ReadBytes(folder.placement),
+                  FromHex("EFBBBF 33300D0A 34300D0A 3530300D0A 3430300D0A"));
+
+    // Nothing is written a second time.
+    WriteBytes(folder.text, B("changed since"));
+    QVERIFY(run.Close());
+    COMPARE_BYTES(ReadBytes(folder.text), B("changed since"));
+  }
+
+  void savesLeaveNoTemporaryFilesBehind() {
+    Folder folder;
+    WriteBytes(folder.text, B("A"));
+    Run run(folder);
+    run.Show();
+    run.Type(QStringLiteral("b"));
+    QVERIFY(run.Close());
+    QCOMPARE(QString::fromStdString([&] {
+               std::string names;
+               for (const auto& name : test::ListFolder(folder.dir.Path()))
+                 names += name + " ";
+               return names;
+             }()),
+             QStringLiteral("VUV_TEMP.TXT dide.dat "));
+  }
+};
+
+}  // namespace dide
+
+DIDE_GUI_TEST_MAIN(dide::Form1Test)
+#include "Form1Test.moc"

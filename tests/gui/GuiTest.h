@@ -1,0 +1,44 @@
+#pragma once
+// What the GUI suites share: their main function, which runs one QTest class
+// on Qt's offscreen platform unless another platform is asked for, and small
+// conversions between the program's texts and Qt's.
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+#include <string>
+#include <string_view>
+
+#include "tests/unit/TempDir.h"
+
+namespace dide::test {
+
+inline QString Q(std::u16string_view text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+inline std::u16string U(const QString& text) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+// Qt's offscreen platform, unless the environment asks for another one. By
+// default that platform draws a frame of its own that no window manager
+// tells about and keeps it on the screen; here it draws none, like a display
+// without a window manager.
+void UseOffscreenPlatformWithoutFrame();
+
+// "EF BB BF 41" -> the four bytes.
+Bytes Hex(std::string_view hex);
+// The bytes as "EF BB BF 41", for readable failures.
+QString HexOf(const Bytes& bytes);
+
+}  // namespace dide::test
+
+#define DIDE_GUI_TEST_MAIN(TestClass)               \
+  int main(int argc, char** argv) {                 \
+    dide::test::UseOffscreenPlatformWithoutFrame(); \
+    QApplication application(argc, argv);           \
+    TestClass test;                                 \
+    return QTest::qExec(&test, argc, argv);         \
+  }
