@@ -35,6 +35,13 @@ bool CutAtNul(std::u16string& text) {
   return true;
 }
 
+// Whether a file of these bytes, written without a mark, would be taken for
+// one that has a mark, and so read back as another text: the ANSI text
+// U+F8F3 U+F8F2 is FF FE in code page 932 and would come back as UTF-16.
+bool LooksMarked(const TextEncoding& encoding, const sys::ByteBuffer& body) {
+  return encoding.Mark().empty() && DetectEncoding(body.Span()).mark_size != 0;
+}
+
 sys::Status OutOfMemory() {
   return sys::Status(sys::ErrorKind::kOutOfMemory, 0);
 }
@@ -126,7 +133,8 @@ sys::Status Lines::SaveToFileKeepingEveryCharacter(const sys::Path& path,
     const std::u16string text = control_.Text();
     EncodedText encoded = Encode(preferred, text);
     const TextEncoding* encoding = &preferred;
-    if (!encoded.exact && preferred != TextEncoding::UTF8()) {
+    if (preferred != TextEncoding::UTF8() &&
+        (!encoded.exact || LooksMarked(preferred, encoded.bytes))) {
       encoded = Encode(TextEncoding::UTF8(), text);
       encoding = &TextEncoding::UTF8();
     }

@@ -50,8 +50,9 @@ class Lines {
   // was. The recorded encoding stays.
   sys::Status SaveToFile(const sys::Path& path, const TextEncoding& encoding) const;
   // Like SaveToFile with `preferred`, except that a text that `preferred`
-  // cannot hold exactly is written as UTF-8 with its mark, so that no
-  // character is lost. `used`, when given, receives the encoding written.
+  // cannot hold exactly, or whose bytes would begin like a mark that it does
+  // not write, is written as UTF-8 with its mark, so that no character is
+  // lost. `used`, when given, receives the encoding written.
   sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path, const TextEncoding& preferred,
                                               const TextEncoding** used = nullptr) const;
 

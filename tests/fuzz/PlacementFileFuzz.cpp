@@ -1,0 +1,62 @@
+// The placement file: any bytes as the ".dat" file give exactly the bounds
+// that the model reads from them (defaults, then one value per line through
+// the integer syntax), the close writes exactly the four lines of the bounds
+// in UTF-8 with its mark, and the next start reads back the same bounds.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "tests/fuzz/Check.h"
+#include "tests/fuzz/PlainForm.h"
+#include "tests/fuzz/Reference.h"
+#include "tests/fuzz/Scratch.h"
+
+namespace {
+
+namespace ref = dide::reference;
+using dide::test::PlainForm;
+using dide::test::Scratch;
+
+ref::Bounds BoundsOf(const PlainForm& form) {
+  return {form.Left(), form.Top(), form.Width(), form.Height()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)dide::TextEncoding::ANSI();
+  (void)Scratch::Get();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const Scratch& scratch = Scratch::Get();
+  scratch.Empty();
+  const ref::Bytes file(data, data + size);
+  scratch.Write("dide.dat", file);
+  const dide::sys::Path executable = scratch.PathOf("dide");
+
+  ref::Bounds shown;
+  {
+    PlainForm form;
+    dide::TForm1 form1(form, executable);
+    form1.FormShow();
+    shown = BoundsOf(form);
+    FUZZ_CHECK(shown == ref::PlacementFromFile(file));
+    FUZZ_CHECK(form.Memo1().Text().empty());
+    FUZZ_CHECK(form.StatusBar1().SimpleText().empty());  // no working file
+    form1.FormClose();
+  }
+  FUZZ_CHECK(scratch.Read("dide.dat") == ref::PlacementFileFor(shown));
+  FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == ref::Bytes());
+  FUZZ_CHECK(scratch.Names() == (std::vector<std::string>{"VUV_TEMP.TXT", "dide.dat"}));
+
+  PlainForm again;
+  dide::TForm1 next_start(again, executable);
+  next_start.FormShow();
+  FUZZ_CHECK(BoundsOf(again) == shown);
+  return 0;
+}

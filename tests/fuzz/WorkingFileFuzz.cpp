@@ -1,0 +1,116 @@
+// The working file through a whole run: any bytes as "VUV_TEMP.TXT" are
+// shown as the model reads them, with the label of their encoding, and the
+// close writes what the rules say. A load that did not bring the whole file
+// into the editor, closed unchanged, leaves the file as it was; edited, the
+// old file is kept as "VUV_TEMP.TXT.bak" first. A complete load closed
+// unchanged, and every edit, writes the editor's text in UTF-8 with its mark
+// when the file was read as UTF-8, else in the ANSI code page when that holds
+// it exactly, else in UTF-8 with its mark; and the next start shows that text
+// again (a lone surrogate as U+FFFD).
+//
+// Input: the first byte is what the user does between show and close (see
+// Edit), the rest is the file.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "tests/fuzz/Check.h"
+#include "tests/fuzz/PlainForm.h"
+#include "tests/fuzz/Reference.h"
+#include "tests/fuzz/Scratch.h"
+
+namespace {
+
+namespace ref = dide::reference;
+using dide::test::PlainForm;
+using dide::test::Scratch;
+using Names = std::vector<std::string>;
+
+std::u16string Edit(std::uint8_t action, const std::u16string& shown) {
+  switch (action % 8) {
+    case 1:
+      return shown + u"\uFF41\u7DE8\u96C6";  // full-width a and two kanji: all in code page 932
+    case 2:
+      return shown + u"\U0001F600";  // not in code page 932
+    case 3:
+      return u"new\r\ntext";
+    case 4:
+      return std::u16string(shown);  // typed and undone: the same text
+    case 5:
+      return std::u16string();
+    case 6:
+      return shown + u"\r\n" + char16_t{0xDC00};  // a lone surrogate
+    default:
+      return shown;  // closed as shown
+  }
+}
+
+std::u16string WithoutLoneSurrogates(const std::u16string& text) {
+  std::u16string result;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
+    const bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      result += text.substr(i, 2);
+      ++i;
+    } else {
+      result.push_back(high || low ? u'\uFFFD' : text[i]);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)dide::TextEncoding::ANSI();
+  (void)Scratch::Get();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0)
+    return 0;
+  const Scratch& scratch = Scratch::Get();
+  scratch.Empty();
+  const std::uint8_t action = data[0];
+  const ref::Bytes file(data + 1, data + size);
+  scratch.Write("VUV_TEMP.TXT", file);
+  const dide::sys::Path executable = scratch.PathOf("dide");
+
+  const ref::Loaded loaded = ref::Load(file);
+  const std::u16string final_text = Edit(action, loaded.text);
+  {
+    PlainForm form;
+    dide::TForm1 form1(form, executable);
+    form1.FormShow();
+    FUZZ_CHECK(form.Memo1().Text() == loaded.text);
+    FUZZ_CHECK(form.StatusBar1().SimpleText() == ref::Label(*loaded.encoding));
+    form.Memo1().Type(final_text);
+    form1.FormClose();
+  }
+
+  const ref::Bytes written = ref::WorkingFileFor(loaded.encoding, final_text);
+  if (!loaded.complete && final_text == loaded.text) {
+    FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == file);
+    FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
+    return 0;
+  }
+  FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == written);
+  if (loaded.complete) {
+    FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
+  } else {
+    FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT.bak") == file);
+    FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "VUV_TEMP.TXT.bak", "dide.dat"}));
+  }
+
+  // No character of what was written is lost on the way back.
+  PlainForm again;
+  dide::TForm1 next_start(again, executable);
+  next_start.FormShow();
+  FUZZ_CHECK(again.Memo1().Text() == WithoutLoneSurrogates(final_text));
+  return 0;
+}
