@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/unit/TempDir.h"
@@ -26,6 +27,11 @@ struct LoadCase {
   std::int32_t count;
   bool complete;
 };
+
+// Keeps the test names short: a case is named, not dumped.
+void PrintTo(const LoadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class LoadFromFileTest : public testing::TestWithParam<LoadCase> {};
 
@@ -203,6 +209,10 @@ struct SaveCase {
   const TextEncoding& (*encoding)();
   Bytes file;
 };
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SaveToFileTest : public testing::TestWithParam<SaveCase> {};
 

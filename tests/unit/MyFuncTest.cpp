@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -14,6 +15,18 @@ struct TextToIntCase {
   std::u16string text;
   std::int32_t expected;
 };
+
+// Names the case by its text's code units, so that test names stay short.
+void PrintTo(const TextToIntCase& c, std::ostream* os) {
+  for (const char16_t unit : c.text) {
+    if (unit >= 0x21 && unit < 0x7F) {
+      *os << static_cast<char>(unit);
+    } else {
+      *os << "<U+" << std::hex << static_cast<unsigned>(unit) << std::dec << ">";
+    }
+  }
+  *os << " -> " << c.expected;
+}
 
 class TextToIntTest : public testing::TestWithParam<TextToIntCase> {};
 
@@ -56,6 +69,10 @@ struct IntToTextCase {
   std::int32_t value;
   std::u16string expected;
 };
+
+void PrintTo(const IntToTextCase& c, std::ostream* os) {
+  *os << c.value;
+}
 
 class IntToTextTest : public testing::TestWithParam<IntToTextCase> {};
 
