@@ -24,18 +24,14 @@ void StatusBarControl::Place(int client_width, int client_height) {
 }
 
 std::u16string StatusBarControl::SimpleText() const {
-  const LRESULT length_and_type = SendMessageW(bar_, SB_GETTEXTLENGTHW, SB_SIMPLEID, 0);
-  const auto length = static_cast<std::size_t>(LOWORD(length_and_type));
-  std::u16string text(length, u'\0');
-  if (length > 0) {
-    SendMessageW(bar_, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text.data()));
-  }
-  return text;
+  return text_;
 }
 
 void StatusBarControl::SetSimpleText(std::u16string_view text) {
-  const std::u16string terminated(text);
-  SendMessageW(bar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(terminated.c_str()));
+  std::u16string copy(text);
+  if (SendMessageW(bar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(copy.c_str()))) {
+    text_ = std::move(copy);
+  }
 }
 
 }  // namespace dide::ui::win32

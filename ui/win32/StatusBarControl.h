@@ -24,6 +24,10 @@ class StatusBarControl final : public StatusBar {
 
  private:
   HWND bar_ = nullptr;
+  // What the bar was given last. The control has no reliable way to give
+  // back its simple text: Windows documents SB_SIMPLEID for setting only,
+  // and Wine answers SB_GETTEXT for part 0 alone.
+  std::u16string text_;
 };
 
 }  // namespace dide::ui::win32

@@ -1,0 +1,707 @@
+// The real dide.exe under Windows (Wine), driven from outside: the window and
+// its controls, the launcher's show states, the placement file, the working
+// file and its encodings, the keys the window takes, every way of closing
+// it, the end of the session, and files that other programs hold or that
+// carry attributes. Every test starts its own copy of the program in a fresh
+// folder and checks the bytes it leaves behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/win32/DideProcess.h"
+#include "ui/win32/CommonControls.h"
+
+namespace dide::wintest {
+namespace {
+
+constexpr wchar_t kCaption[] = L"Dide－ヌポラテ";
+const Bytes kUtf8Mark = {0xEF, 0xBB, 0xBF};
+
+Bytes Text(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The placement file exactly as the program writes it.
+Bytes DatBytes(const Rect& r) {
+  return kUtf8Mark + Text(std::to_string(r.left) + "\r\n" + std::to_string(r.top) + "\r\n" +
+                          std::to_string(r.width) + "\r\n" + std::to_string(r.height) + "\r\n");
+}
+
+constexpr Rect kDefaultBounds = {50, 50, 320, 240};
+
+// A program run that ends by a close request, checked to exit with 0.
+void CloseAndExpectExit(DideProcess& dide) {
+  PostMessageW(dide.Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(dide.WaitForExit(), 0u);
+}
+
+void SysCommand(DideProcess& dide, WPARAM command) {
+  PostMessageW(dide.Window(), WM_SYSCOMMAND, command, 0);
+}
+
+// --- The window and its controls ----------------------------------------------
+
+TEST(DideWindow, FirstStartShowsTheEmptyWindowAtTheDefaultBounds) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  ASSERT_TRUE(dide.Start());
+  EXPECT_EQ(dide.ClassName(), L"TForm1");
+  EXPECT_EQ(dide.Caption(), kCaption);
+  EXPECT_EQ(dide.WindowRect(), kDefaultBounds) << ToString(dide.WindowRect());
+  EXPECT_EQ(dide.EditorText(), L"");
+  EXPECT_EQ(dide.StatusText(), L"");
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(kDefaultBounds));
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Bytes{}) << "a missing working file is created";
+}
+
+TEST(DideWindow, ControlsHaveTheirSettings) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  ASSERT_TRUE(dide.Start());
+  const HWND window = dide.Window();
+  // A top-level window with its own taskbar button: no owner, the
+  // overlapped frame. (Its icon shows in the screenshot of the test run;
+  // Wine gives no other process a window's class icon.)
+  EXPECT_EQ(GetWindow(window, GW_OWNER), nullptr);
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW);
+
+  ASSERT_NE(dide.Editor(), nullptr);
+  const LONG_PTR editor = GetWindowLongPtrW(dide.Editor(), GWL_STYLE);
+  for (LONG_PTR bit : {LONG_PTR{ES_MULTILINE}, LONG_PTR{ES_AUTOHSCROLL}, LONG_PTR{WS_HSCROLL},
+                       LONG_PTR{WS_VSCROLL}, LONG_PTR{WS_TABSTOP}, LONG_PTR{ES_WANTRETURN}}) {
+    EXPECT_EQ(editor & bit, bit) << "editor style bit " << bit;
+  }
+  EXPECT_EQ(editor & ES_READONLY, 0);
+  EXPECT_EQ(editor & ES_NOHIDESEL, 0) << "the selection hides without the focus";
+  EXPECT_TRUE(GetWindowLongPtrW(dide.Editor(), GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  // EM_SETLIMITTEXT 0 lifts the limit on typed text as far as it goes.
+  DWORD_PTR limit = 0;
+  SendMessageTimeoutW(dide.Editor(), EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, 5000, &limit);
+  EXPECT_GE(limit, 0x7FFFFFFEu);
+  EXPECT_EQ(dide.FocusedWindow(), dide.Editor());
+
+  ASSERT_NE(dide.Buffer(), nullptr) << "MemoT is a real control";
+  const LONG_PTR buffer = GetWindowLongPtrW(dide.Buffer(), GWL_STYLE);
+  EXPECT_FALSE(IsWindowVisible(dide.Buffer()));
+  EXPECT_EQ(buffer & WS_TABSTOP, 0);
+  EXPECT_EQ(buffer & ES_MULTILINE, ES_MULTILINE);
+  EXPECT_EQ(buffer & ES_AUTOHSCROLL, ES_AUTOHSCROLL) << "MemoT does not wrap";
+
+  ASSERT_NE(dide.StatusBar(), nullptr);
+  EXPECT_TRUE(dide.StatusBarIsSimple());
+  EXPECT_TRUE(GetWindowLongPtrW(dide.StatusBar(), GWL_STYLE) & SBARS_SIZEGRIP);
+  CloseAndExpectExit(dide);
+}
+
+TEST(DideWindow, StatusBarStays19PxAtTheBottomAndTheEditorFillsTheRest) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  ASSERT_TRUE(dide.Start());
+  const Rect sizes[] = {{40, 30, 320, 240}, {0, 0, 900, 700}, {10, 10, 150, 120}};
+  for (const Rect& size : sizes) {
+    SetWindowPos(dide.Window(), nullptr, size.left, size.top, size.width, size.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    dide.Sync();
+    EXPECT_EQ(dide.WindowRect(), size);
+    const Rect client = dide.ClientRect();
+    EXPECT_EQ(dide.ChildRect(dide.StatusBar()), (Rect{0, client.height - 19, client.width, 19}))
+        << ToString(size);
+    EXPECT_EQ(dide.ChildRect(dide.Editor()), (Rect{0, 0, client.width, client.height - 19}))
+        << ToString(size);
+  }
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes({10, 10, 150, 120}));
+}
+
+// --- The keys the window takes ------------------------------------------------
+
+TEST(DideKeys, TabAndShiftTabInsertNothingAndLeaveTheFocusInTheEditor) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  ASSERT_TRUE(dide.Start());
+  dide.Type(L"a");
+  dide.PressKey(VK_TAB);
+  dide.Type(L"b");
+  dide.PressKey(VK_TAB, /*shift=*/true);
+  // Each typed letter waits behind the keys before it in the input queue,
+  // so once "c" is in, both Tabs have been handled.
+  dide.Type(L"c");
+  EXPECT_TRUE(WaitUntil([&] { return dide.EditorText() == L"abc"; })) << Narrow(dide.EditorText());
+  EXPECT_EQ(dide.FocusedWindow(), dide.Editor());
+  dide.PressKey(VK_RETURN);
+  dide.Type(L"d");
+  EXPECT_TRUE(WaitUntil([&] { return dide.EditorText() == L"abc\r\nd"; }))
+      << Narrow(dide.EditorText());
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("abc\r\nd"));
+}
+
+TEST(DideKeys, CtrlTabIsLeftToTheEditor) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  ASSERT_TRUE(dide.Start());
+  dide.Type(L"a");
+  dide.PressKey(VK_TAB, false, /*control=*/true);
+  dide.Type(L"b");
+  // What the standard edit control does with Ctrl+Tab is its own affair
+  // (Wine's inserts nothing); the window does not take it as a focus move.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::wstring text = dide.EditorText();
+    return text == L"ab" || text == L"a\tb";
+  })) << Narrow(dide.EditorText());
+  EXPECT_EQ(dide.FocusedWindow(), dide.Editor());
+  CloseAndExpectExit(dide);
+}
+
+// --- Closing ------------------------------------------------------------------
+
+TEST(DideClose, EveryCloseRequestRunsTheCloseStep) {
+  const struct {
+    const char* what;
+    void (*close)(DideProcess&);
+  } requests[] = {
+      {"WM_CLOSE from another program",
+       [](DideProcess& d) { PostMessageW(d.Window(), WM_CLOSE, 0, 0); }},
+      {"the system menu's Close, as the title bar and the taskbar send it",
+       [](DideProcess& d) { SysCommand(d, SC_CLOSE); }},
+      {"Alt+F4", [](DideProcess& d) { d.PressKey(VK_F4, false, false, /*alt=*/true); }},
+  };
+  for (const auto& request : requests) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    ASSERT_TRUE(dide.Start());
+    dide.Type(L"typed");
+    ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"typed"; })) << request.what;
+    SetWindowPos(dide.Window(), nullptr, 60, 70, 330, 250, SWP_NOZORDER | SWP_NOACTIVATE);
+    request.close(dide);
+    EXPECT_EQ(dide.WaitForExit(), 0u) << request.what;
+    EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("typed")) << request.what;
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes({60, 70, 330, 250})) << request.what;
+  }
+}
+
+TEST(DideClose, EndOfTheSessionSavesBothFilesAndEndsTheProgram) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  WriteBytes(dide.WorkingFile(), Text("old"));
+  WriteBytes(dide.DatFile(), DatBytes({100, 100, 400, 300}));
+  ASSERT_TRUE(dide.Start());
+  dide.Type(L"new ");
+  ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"new old"; }));
+  SetWindowPos(dide.Window(), nullptr, 120, 110, 420, 310, SWP_NOZORDER | SWP_NOACTIVATE);
+  DWORD_PTR may_end = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(dide.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                  SMTO_ABORTIFHUNG, 10000, &may_end));
+  EXPECT_EQ(may_end, static_cast<DWORD_PTR>(TRUE));
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(dide.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG,
+                      10000, &ignored);
+  EXPECT_EQ(dide.WaitForExit(), 0u);
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("new old"));
+  EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes({120, 110, 420, 310}));
+}
+
+TEST(DideClose, ACancelledEndOfTheSessionChangesNothing) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  WriteBytes(dide.WorkingFile(), Text("old"));
+  ASSERT_TRUE(dide.Start());
+  dide.Type(L"x");
+  ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; }));
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(dide.Window(), WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+  SendMessageTimeoutW(dide.Window(), WM_ENDSESSION, FALSE, 0, SMTO_ABORTIFHUNG, 10000, &result);
+  dide.Sync();
+  EXPECT_FALSE(dide.HasExited());
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old"));
+  EXPECT_FALSE(Exists(dide.DatFile()));
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("xold"));
+}
+
+// --- The launcher's show state and the window's bounds -------------------------
+
+TEST(DideBounds, TheLaunchersShowStateIsTheFirstState) {
+  const Rect saved = {100, 90, 400, 300};
+  const struct {
+    const char* what;
+    int show;
+    bool minimised, maximised, active;
+  } cases[] = {
+      {"no request", -1, false, false, true},
+      {"normal", SW_SHOWNORMAL, false, false, true},
+      {"maximised", SW_SHOWMAXIMIZED, false, true, true},
+      {"minimised without activation", SW_SHOWMINNOACTIVE, true, false, false},
+      {"minimised and activated: any other request shows it normally", SW_SHOWMINIMIZED, false,
+       false, true},
+      {"shown without activation: also normal", SW_SHOWNOACTIVATE, false, false, true},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    WriteBytes(dide.WorkingFile(), Text("loaded"));
+    WriteBytes(dide.DatFile(), DatBytes(saved));
+    ASSERT_TRUE(dide.Start(c.show));
+    EXPECT_EQ(IsIconic(dide.Window()) != FALSE, c.minimised) << c.what;
+    EXPECT_EQ(IsZoomed(dide.Window()) != FALSE, c.maximised) << c.what;
+    EXPECT_EQ(GetForegroundWindow() == dide.Window(), c.active) << c.what;
+    // The show step ran before the window appeared, whatever the state.
+    EXPECT_EQ(dide.EditorText(), L"loaded") << c.what;
+    EXPECT_EQ(dide.StatusText(), L"[ANSI]") << c.what;
+    SysCommand(dide, SC_RESTORE);
+    EXPECT_TRUE(WaitUntil([&] { return !IsIconic(dide.Window()) && !IsZoomed(dide.Window()); }))
+        << c.what;
+    EXPECT_EQ(dide.WindowRect(), saved) << c.what << ": " << ToString(dide.WindowRect());
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(saved)) << c.what;
+  }
+}
+
+TEST(DideBounds, AMovedAndResizedWindowReopensWhereItWas) {
+  TempFolder dir;
+  const Rect moved = {-8, 0, 700, 500};
+  {
+    DideProcess dide(dir);
+    ASSERT_TRUE(dide.Start());
+    SetWindowPos(dide.Window(), nullptr, moved.left, moved.top, moved.width, moved.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    dide.Sync();
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(moved));
+  }
+  DeleteFileW((dir / L"dide.exe").c_str());
+  DideProcess again(dir);
+  ASSERT_TRUE(again.Start());
+  EXPECT_EQ(again.WindowRect(), moved) << ToString(again.WindowRect());
+  CloseAndExpectExit(again);
+}
+
+TEST(DideBounds, ClosedMaximisedItRecordsTheMaximisedRectangleAndReopensNormalOverIt) {
+  TempFolder dir;
+  Rect maximised = {};
+  {
+    DideProcess dide(dir);
+    WriteBytes(dide.DatFile(), DatBytes({100, 100, 400, 300}));
+    ASSERT_TRUE(dide.Start());
+    SysCommand(dide, SC_MAXIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsZoomed(dide.Window()) != FALSE; }));
+    dide.Sync();
+    maximised = dide.WindowRect();
+    EXPECT_GT(maximised.width, 400);
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(maximised));
+  }
+  DeleteFileW((dir / L"dide.exe").c_str());
+  DideProcess again(dir);
+  ASSERT_TRUE(again.Start());
+  EXPECT_FALSE(IsZoomed(again.Window()));
+  EXPECT_EQ(again.WindowRect(), maximised) << ToString(again.WindowRect());
+  CloseAndExpectExit(again);
+}
+
+TEST(DideBounds, ClosedMinimisedItRecordsTheNormalRectangleAlsoAfterMaximising) {
+  const Rect normal = {110, 120, 430, 330};
+  for (bool maximise_first : {false, true}) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    WriteBytes(dide.DatFile(), DatBytes(normal));
+    ASSERT_TRUE(dide.Start());
+    if (maximise_first) {
+      SysCommand(dide, SC_MAXIMIZE);
+      ASSERT_TRUE(WaitUntil([&] { return IsZoomed(dide.Window()) != FALSE; }));
+    }
+    SysCommand(dide, SC_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(dide.Window()) != FALSE; }));
+    dide.Sync();
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(normal)) << "maximised first: " << maximise_first;
+  }
+}
+
+TEST(DideBounds, PlacementFilesAreReadLineByLine) {
+  const struct {
+    const char* what;
+    Bytes dat;
+    Rect expected;
+  } cases[] = {
+      {"two lines", Text("10\r\n20\r\n"), {10, 20, 320, 240}},
+      {"six lines", Text("1\r\n2\r\n300\r\n200\r\n9\r\n9\r\n"), {1, 2, 300, 200}},
+      {"an empty second line", Text("10\r\n\r\n400\r\n300\r\n"), {10, 0, 400, 300}},
+      {"malformed and unusual numbers", Text("abc\r\n$64\r\n   300\r\n260"), {0, 100, 300, 260}},
+      {"UTF-16 with LF ends",
+       Bytes{0xFF, 0xFE} + Bytes{'3', 0,   '0', 0,   '\n', 0,    '4', 0,   '0', 0,   '\n', 0,   '3',
+                                 0,   '5', 0,   '0', 0,    '\n', 0,   '2', 0,   '5', 0,    '0', 0},
+       {30, 40, 350, 250}},
+      {"only the mark", kUtf8Mark, kDefaultBounds},
+      {"zero bytes", Bytes{}, kDefaultBounds},
+      {"ill-formed UTF-8", kUtf8Mark + Bytes{'1', 0x80, '\r', '\n'}, kDefaultBounds},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    WriteBytes(dide.DatFile(), c.dat);
+    ASSERT_TRUE(dide.Start());
+    EXPECT_EQ(dide.WindowRect(), c.expected) << c.what << ": " << ToString(dide.WindowRect());
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(c.expected)) << c.what;
+  }
+}
+
+// --- Files that other programs hold, and attributes ------------------------------
+
+class Held {
+ public:
+  Held(const std::wstring& path, DWORD access, DWORD share)
+      : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "error " << GetLastError();
+  }
+  ~Held() { Release(); }
+  void Release() {
+    if (handle_ != INVALID_HANDLE_VALUE)
+      CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+TEST(DideFiles, AWorkingFileHeldForWritingAtShowLoadsNothingAndIsNotWrittenOver) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  WriteBytes(dide.WorkingFile(), Text("kept"));
+  Held writer(dide.WorkingFile(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(dide.Start());
+  EXPECT_EQ(dide.EditorText(), L"");
+  EXPECT_EQ(dide.StatusText(), L"");
+  writer.Release();
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("kept"));
+  EXPECT_EQ(dir.Names(), (std::vector<std::wstring>{L"VUV_TEMP.TXT", L"dide.dat", L"dide.exe"}));
+}
+
+TEST(DideFiles, EditsAfterALoadThatFailedKeepTheOldFileAsABackup) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  WriteBytes(dide.WorkingFile(), Text("kept"));
+  WriteBytes(dir / L"VUV_TEMP.TXT.bak", Text("older"));
+  Held writer(dide.WorkingFile(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(dide.Start());
+  writer.Release();
+  dide.Type(L"new");
+  ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"new"; }));
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("new"));
+  EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("older"));
+  EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak.1"), Text("kept"));
+}
+
+TEST(DideFiles, FilesHeldOpenByAnotherProgramAtCloseKeepTheirBytes) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  WriteBytes(dide.WorkingFile(), Text("old"));
+  WriteBytes(dide.DatFile(), DatBytes({100, 100, 400, 300}));
+  ASSERT_TRUE(dide.Start());
+  EXPECT_EQ(dide.EditorText(), L"old");
+  // Another program opens both files, letting others read and write but not
+  // delete: the saves fail, and so does the removal of the placement file.
+  Held working(dide.WorkingFile(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  Held dat(dide.DatFile(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  dide.Type(L"x");
+  ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; }));
+  SetWindowPos(dide.Window(), nullptr, 5, 5, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+  CloseAndExpectExit(dide);
+  working.Release();
+  dat.Release();
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old"));
+  EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes({100, 100, 400, 300}));
+  EXPECT_EQ(dir.Names(), (std::vector<std::wstring>{L"VUV_TEMP.TXT", L"dide.dat", L"dide.exe"}));
+}
+
+TEST(DideFiles, AReadOnlyHiddenOrSystemWorkingFileIsReadButNeverWritten) {
+  const struct {
+    const char* what;
+    DWORD attributes;
+  } cases[] = {
+      {"read-only", FILE_ATTRIBUTE_READONLY},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    WriteBytes(dide.WorkingFile(), Text("old"));
+    ASSERT_TRUE(SetFileAttributesW(dide.WorkingFile().c_str(), c.attributes));
+    const DWORD attributes = GetFileAttributesW(dide.WorkingFile().c_str());
+    ASSERT_TRUE(dide.Start());
+    EXPECT_EQ(dide.EditorText(), L"old") << c.what;
+    EXPECT_EQ(dide.StatusText(), L"[ANSI]") << c.what;
+    dide.Type(L"x");
+    ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; })) << c.what;
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old")) << c.what;
+    EXPECT_EQ(GetFileAttributesW(dide.WorkingFile().c_str()), attributes) << c.what;
+  }
+}
+
+TEST(DideFiles, APlacementFileThatCannotBeRewrittenIsReadAndThenRemovedIfItCanBe) {
+  const Rect saved = {100, 100, 400, 300};
+  const struct {
+    const char* what;
+    DWORD attributes;
+    bool removed;  // Windows deletes hidden and system files, not read-only ones
+  } cases[] = {
+      {"read-only", FILE_ATTRIBUTE_READONLY, false},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
+      {"system", FILE_ATTRIBUTE_SYSTEM, true},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    WriteBytes(dide.DatFile(), DatBytes(saved));
+    ASSERT_TRUE(SetFileAttributesW(dide.DatFile().c_str(), c.attributes));
+    ASSERT_TRUE(dide.Start());
+    EXPECT_EQ(dide.WindowRect(), saved) << c.what;
+    SetWindowPos(dide.Window(), nullptr, 5, 5, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    CloseAndExpectExit(dide);
+    if (c.removed) {
+      EXPECT_FALSE(Exists(dide.DatFile())) << c.what;
+    } else {
+      EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(saved)) << c.what;
+    }
+  }
+}
+
+TEST(DideFiles, FoldersInPlaceOfTheFilesAreLeftAlone) {
+  TempFolder dir;
+  DideProcess dide(dir);
+  ASSERT_TRUE(CreateDirectoryW(dide.WorkingFile().c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(dide.DatFile().c_str(), nullptr));
+  ASSERT_TRUE(dide.Start());
+  EXPECT_EQ(dide.WindowRect(), kDefaultBounds);
+  EXPECT_EQ(dide.EditorText(), L"");
+  EXPECT_EQ(dide.StatusText(), L"");
+  dide.Type(L"x");
+  CloseAndExpectExit(dide);
+  EXPECT_TRUE(GetFileAttributesW(dide.WorkingFile().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(GetFileAttributesW(dide.DatFile().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(DideProgram, ItsResourcesHoldTheIconTheManifestAndTheVersion) {
+  HMODULE program = LoadLibraryExW(BuiltProgram().c_str(), nullptr,
+                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(program, nullptr) << GetLastError();
+  auto resource = [&](LPCWSTR type) -> std::string {
+    HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), type);
+    if (!found)
+      return {};
+    const char* data = static_cast<const char*>(LockResource(LoadResource(program, found)));
+    return std::string(data, SizeofResource(program, found));
+  };
+
+  // The icon group: six images, 32 and 16 px, each in 4, 8 and 32 bit.
+  const std::string group = resource(RT_GROUP_ICON);
+  ASSERT_GE(group.size(), 6u);
+  const auto word = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(group[at]) |
+                                 static_cast<unsigned char>(group[at + 1]) << 8);
+  };
+  ASSERT_EQ(word(4), 6u);
+  ASSERT_EQ(group.size(), 6u + 6u * 14u);
+  std::vector<std::pair<unsigned, unsigned>> images;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const std::size_t entry = 6 + i * 14;
+    images.push_back({static_cast<unsigned char>(group[entry]), word(entry + 6)});
+  }
+  std::sort(images.begin(), images.end());
+  EXPECT_EQ(images, (std::vector<std::pair<unsigned, unsigned>>{
+                        {16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8}, {32, 32}}));
+
+  const std::string manifest = resource(RT_MANIFEST);
+  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(manifest.find("version=\"6.0.0.0\""), std::string::npos);
+  EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+  EXPECT_EQ(manifest.find("<dpiAware"), std::string::npos);
+  EXPECT_EQ(manifest.find("dpiAwareness>"), std::string::npos);
+
+  const std::string version = resource(RT_VERSION);
+  EXPECT_NE(version.find("\xBD\x04\xEF\xFE"), std::string::npos) << "VS_FIXEDFILEINFO";
+  FreeLibrary(program);
+}
+
+// --- Encodings of the working file ---------------------------------------------
+
+struct EncodingCase {
+  const char* what;
+  bool exists;
+  Bytes file;
+  const wchar_t* label;
+  const wchar_t* shown;
+  const wchar_t* typed;  // at the start of the text, where the caret is
+  Bytes written;
+  Bytes backup;  // VUV_TEMP.TXT.bak afterwards, if there is one
+};
+
+Bytes Utf16Le(const std::u16string& text) {
+  Bytes bytes = {0xFF, 0xFE};
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<unsigned char>(c & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(c >> 8));
+  }
+  return bytes;
+}
+
+std::vector<EncodingCase> CommonCases() {
+  return {
+      {"no file", false, {}, L"", L"", L"", {}, {}},
+      {"an empty file", true, {}, L"[ANSI]", L"", L"", {}, {}},
+      {"only the UTF-8 mark", true, kUtf8Mark, L"[UTF-8]", L"", L"", kUtf8Mark, {}},
+      {"only FF FE", true, {0xFF, 0xFE}, L"[Unicode]", L"", L"", {}, {}},
+      {"only FE FF", true, {0xFE, 0xFF}, L"[BigEndianUnicode]", L"", L"", {}, {}},
+      {"one letter", true, Text("A"), L"[ANSI]", L"A", L"", Text("A"), {}},
+      {"big-endian A",
+       true,
+       {0xFE, 0xFF, 0x00, 0x41},
+       L"[BigEndianUnicode]",
+       L"A",
+       L"",
+       Text("A"),
+       {}},
+      {"lone LF and CR",
+       true,
+       Text("a\nb\rc"),
+       L"[ANSI]",
+       L"a\r\nb\r\nc",
+       L"",
+       Text("a\r\nb\r\nc"),
+       {}},
+      {"UTF-8 edited",
+       true,
+       kUtf8Mark + Text("日本"),
+       L"[UTF-8]",
+       L"日本",
+       L"x",
+       kUtf8Mark + Text("x日本"),
+       {}},
+      {"ill-formed UTF-8, untouched",
+       true,
+       kUtf8Mark + Bytes{'A', 0x80, 'B'},
+       L"[UTF-8]",
+       L"",
+       L"",
+       kUtf8Mark + Bytes{'A', 0x80, 'B'},
+       {}},
+      {"ill-formed UTF-8, edited", true, kUtf8Mark + Bytes{'A', 0x80, 'B'}, L"[UTF-8]", L"", L"new",
+       kUtf8Mark + Text("new"), kUtf8Mark + Bytes{'A', 0x80, 'B'}},
+      {"a NUL in the text, untouched",
+       true,
+       Bytes{'A', 0, 'B'},
+       L"[ANSI]",
+       L"A",
+       L"",
+       Bytes{'A', 0, 'B'},
+       {}},
+      {"a character no ANSI code page holds, typed",
+       true,
+       Text("A"),
+       L"[ANSI]",
+       L"A",
+       L"😀",
+       kUtf8Mark + Text("😀A"),
+       {}},
+  };
+}
+
+std::vector<EncodingCase> CasesFor(UINT code_page) {
+  std::vector<EncodingCase> cases = CommonCases();
+  if (code_page == 932) {
+    cases.push_back({"Shift_JIS",
+                     true,
+                     {0x93, 0xFA, 0x96, 0x7B},
+                     L"[ANSI]",
+                     L"日本",
+                     L"",
+                     {0x93, 0xFA, 0x96, 0x7B},
+                     {}});
+    cases.push_back({"UTF-16 that fits code page 932",
+                     true,
+                     Utf16Le(u"日本"),
+                     L"[Unicode]",
+                     L"日本",
+                     L"",
+                     {0x93, 0xFA, 0x96, 0x7B},
+                     {}});
+    cases.push_back({"an undefined pair, untouched",
+                     true,
+                     {'a', 0x85, 0x40},
+                     L"[ANSI]",
+                     L"a・",
+                     L"",
+                     {'a', 0x85, 0x40},
+                     {}});
+    cases.push_back(
+        {"EF BB is no mark", true, {0xEF, 0xBB}, L"[ANSI]", nullptr, L"", {0xEF, 0xBB}, {}});
+  } else {
+    cases.push_back({"Latin-1", true, {0xE9, 0xFC}, L"[ANSI]", L"éü", L"", {0xE9, 0xFC}, {}});
+    cases.push_back({"UTF-16 that code page 1252 cannot hold",
+                     true,
+                     Utf16Le(u"日本"),
+                     L"[Unicode]",
+                     L"日本",
+                     L"",
+                     kUtf8Mark + Text("日本"),
+                     {}});
+    cases.push_back({"Japanese typed into a Western file",
+                     true,
+                     {0xE9},
+                     L"[ANSI]",
+                     L"é",
+                     L"日",
+                     kUtf8Mark + Text("日é"),
+                     {}});
+    cases.push_back(
+        {"EF BB is no mark", true, {0xEF, 0xBB}, L"[ANSI]", L"ï»", L"", {0xEF, 0xBB}, {}});
+  }
+  return cases;
+}
+
+TEST(DideEncoding, TheWorkingFileIsReadLabelledAndWrittenBack) {
+  ASSERT_EQ(GetACP(), ExpectedAnsiCodePage()) << "the pass runs in the wrong code page";
+  for (const EncodingCase& c : CasesFor(GetACP())) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    if (c.exists)
+      WriteBytes(dide.WorkingFile(), c.file);
+    ASSERT_TRUE(dide.Start());
+    EXPECT_EQ(dide.StatusText(), c.label) << c.what;
+    if (c.shown) {
+      EXPECT_EQ(dide.EditorText(), c.shown) << c.what << ": " << Narrow(dide.EditorText());
+    }
+    const std::wstring before = dide.EditorText();
+    if (*c.typed) {
+      dide.Type(c.typed);
+      EXPECT_TRUE(WaitUntil([&] { return dide.EditorText() == c.typed + before; }))
+          << c.what << ": " << Narrow(dide.EditorText());
+    }
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(Hex(ReadBytes(dide.WorkingFile())), Hex(c.written)) << c.what;
+    if (!c.backup.empty()) {
+      EXPECT_EQ(Hex(ReadBytes(dir / L"VUV_TEMP.TXT.bak")), Hex(c.backup)) << c.what;
+    } else {
+      EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak")) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dide::wintest
