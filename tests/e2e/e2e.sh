@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# The real program on a virtual X display, driven from outside as a user and
+# a desktop would drive it: found by its caption, typed into with xdotool,
+# moved, resized, maximised, minimised, closed through the window manager or
+# ended by a signal. Then the bytes of both files beside it are checked, and
+# a screenshot is kept. Every wait is a poll with a generous deadline.
+#
+#   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO
+#
+# Scenarios: edit-close-reopen, states, no-window-manager.
+set -euo pipefail
+
+program=$1
+artifacts=$2
+scenario=$3
+
+readonly caption='Dide－ヌポラテ'
+readonly deadline_seconds=60
+
+folder=$(mktemp -d "${TMPDIR:-/tmp}/dide-e2e.XXXXXX")
+pid=
+trap 'stop_program; rm -rf "$folder"' EXIT
+mkdir -p "$artifacts"
+rm -f "$artifacts/e2e-$scenario-failure.png"
+cp "$program" "$folder/dide"
+
+# --- helpers -----------------------------------------------------------------
+
+fail() {
+  echo "FAIL [$scenario]: $*" >&2
+  import -window root "$artifacts/e2e-$scenario-failure.png" 2>/dev/null || true
+  for f in "$folder"/*; do
+    [ "$(basename "$f")" = dide ] || echo "  $(basename "$f"): $(hex_of_file "$f")" >&2
+  done
+  exit 1
+}
+
+pass() { echo "ok [$scenario]: $*"; }
+
+wait_for() {
+  local end=$((SECONDS + deadline_seconds))
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.05
+  done
+}
+
+hex_of_file() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+hex_of_utf8() { printf '%s' "$1" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+hex_of_cp932() { printf '%s' "$1" | iconv -f UTF-8 -t CP932 | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# The placement file for the bounds "L T W H": the UTF-8 mark, four lines.
+placement_hex() {
+  local l t w h
+  read -r l t w h <<<"$1"
+  echo "ef bb bf $(hex_of_utf8 "$l"$'\r\n'"$t"$'\r\n'"$w"$'\r\n'"$h"$'\r\n')"
+}
+
+expect_file() {  # file expected-hex what
+  [ -f "$1" ] || fail "$3: $(basename "$1") is missing"
+  local got
+  got=$(hex_of_file "$1")
+  [ "$got" = "$2" ] || fail "$3: $(basename "$1") holds [$got], expected [$2]"
+  pass "$3"
+}
+
+start_program() {
+  (cd "$folder" && exec ./dide >"$folder.log" 2>&1) &
+  pid=$!
+  window=
+  find_window() {
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
+    window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1)
+    [ -n "$window" ]
+  }
+  wait_for find_window || fail "no window captioned $caption"
+}
+
+# Waits for the program to end and checks its exit status.
+expect_exit() {
+  local what=$1
+  gone() { ! kill -0 "$pid" 2>/dev/null; }
+  wait_for gone || fail "$what: the program did not end"
+  local status=0
+  wait "$pid" || status=$?
+  pid=
+  [ $status -eq 0 ] || fail "$what: exit status $status"
+  pass "$what: the program ended with status 0"
+}
+
+stop_program() {
+  if [ -n "$pid" ]; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+}
+
+# The window manager's frame "left right top bottom", 0 0 0 0 without one.
+frame_of() {
+  local line
+  line=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | grep -o '= .*' || true)
+  if [ -z "$line" ]; then echo "0 0 0 0"; else echo "${line#= }" | tr -d ','; fi
+}
+
+# The window's outer rectangle "L T W H" as the screen shows it: the client
+# area from the X server plus the frame the window manager announces.
+outer_of() {
+  local x y w h l r t b
+  x=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
+  y=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
+  w=$(xwininfo -id "$window" | awk '/^  Width:/ {print $2}')
+  h=$(xwininfo -id "$window" | awk '/^  Height:/ {print $2}')
+  read -r l r t b <<<"$(frame_of)"
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+expect_outer() {  # "L T W H" what
+  at() { [ "$(outer_of)" = "$1" ]; }
+  wait_for at "$1" || fail "$2: the window is at [$(outer_of)], expected [$1]"
+  pass "$2: outer rectangle $1"
+}
+
+has_state() { xprop -id "$window" _NET_WM_STATE | grep -q "$1"; }
+
+focus_window() {
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    xdotool windowactivate --sync "$window"
+  else
+    xdotool windowfocus --sync "$window"
+  fi
+}
+
+# ASCII goes in as key strokes. Anything else is pasted: xdotool types such
+# characters by remapping a key for a moment, and a client may read the key
+# before it sees the new mapping, which loses the character now and then.
+type_text() {
+  focus_window
+  xdotool type --delay 30 "$1"
+}
+
+paste_text() {
+  printf '%s' "$1" | xclip -selection clipboard -i >/dev/null 2>&1
+  offered() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
+  wait_for offered "$1" || fail "the clipboard does not offer the text"
+  focus_window
+  xdotool key --clearmodifiers ctrl+v
+}
+
+screenshot() {
+  import -window root "$artifacts/e2e-$scenario$1.png"
+  pass "screenshot $artifacts/e2e-$scenario$1.png"
+}
+
+# --- scenarios ---------------------------------------------------------------
+
+edit_close_reopen() {
+  printf '%s' $'日本語\r\n' | iconv -f UTF-8 -t CP932 >"$folder/VUV_TEMP.TXT"
+
+  start_program
+  expect_outer "50 50 320 240" "first start without a placement file"
+  read -r l r t b <<<"$(frame_of)"
+  [ $((l + r + t + b)) -gt 0 ] || fail "the window manager announced no frame"
+  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (32 x 32)' || fail "no 32 px window icon"
+  xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "no 16 px window icon"
+  pass "the window carries the program icon"
+
+  type_text "Hello e2e"
+  xdotool key Return
+  # Placed and sized by its client area, as a user's drag would leave it.
+  xdotool windowmove --sync "$window" 200 150
+  xdotool windowsize --sync "$window" 500 400
+  local moved="$((200 - l)) $((150 - t)) $((500 + l + r)) $((400 + t + b))"
+  expect_outer "$moved" "moved and resized"
+  screenshot ""
+
+  focus_window
+  xdotool key --clearmodifiers alt+F4
+  expect_exit "closed with Alt+F4"
+  expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "the placement file records the outer rectangle"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 $'Hello e2e\r\n日本語\r\n')" \
+    "the working file holds the typed line, in the ANSI code page"
+
+  # Again: the same place, and the whole text with the caret before it.
+  start_program
+  expect_outer "$moved" "the second start opens where the first closed"
+  type_text "2nd "
+  kill -TERM "$pid"
+  expect_exit "ended with SIGTERM"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 $'2nd Hello e2e\r\n日本語\r\n')" \
+    "SIGTERM saved the edit"
+  expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "SIGTERM saved the bounds"
+
+  # Characters the ANSI code page cannot hold turn the file into UTF-8.
+  start_program
+  paste_text "😀"
+  xdotool key --clearmodifiers alt+F4
+  expect_exit "closed after typing an emoji"
+  expect_file "$folder/VUV_TEMP.TXT" \
+    "ef bb bf $(hex_of_utf8 $'😀2nd Hello e2e\r\n日本語\r\n')" "the emoji is saved in UTF-8"
+}
+
+states() {
+  printf 'A' >"$folder/VUV_TEMP.TXT"
+  printf '\xef\xbb\xbf-8\r\n0\r\n1936\r\n1056\r\n' >"$folder/dide.dat"
+  start_program
+  expect_outer "-8 0 1936 1056" "bounds beyond the screen are given back as set"
+  wmctrl -i -c "$window"
+  expect_exit "closed by another program's request"
+  expect_file "$folder/dide.dat" "$(placement_hex "-8 0 1936 1056")" "unchanged bounds"
+
+  printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
+  start_program
+  expect_outer "100 100 400 300" "the placement file's bounds"
+  wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
+  wait_for has_state _NET_WM_STATE_MAXIMIZED_HORZ || fail "not maximised"
+  xdotool windowminimize --sync "$window"
+  wait_for has_state _NET_WM_STATE_HIDDEN || fail "not minimised"
+  wmctrl -i -c "$window"
+  expect_exit "closed while minimised from maximised"
+  expect_file "$folder/dide.dat" "$(placement_hex "100 100 400 300")" \
+    "minimised, the bounds are the normal rectangle"
+
+  start_program
+  expect_outer "100 100 400 300" "reopened at the normal rectangle"
+  wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
+  wait_for has_state _NET_WM_STATE_MAXIMIZED_HORZ || fail "not maximised"
+  local screen
+  screen=$(xwininfo -root | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print "0 0 " w " " h}')
+  expect_outer "$screen" "maximised over the whole screen"
+  screenshot "-maximised"
+  wmctrl -i -c "$window"
+  expect_exit "closed while maximised"
+  expect_file "$folder/dide.dat" "$(placement_hex "$screen")" "the maximised rectangle is recorded"
+
+  start_program
+  expect_outer "$screen" "reopened over the former maximised rectangle"
+  has_state _NET_WM_STATE_MAXIMIZED && fail "reopened maximised instead of normal"
+  pass "reopened in the normal state"
+  wmctrl -i -c "$window"
+  expect_exit "closed again"
+  expect_file "$folder/VUV_TEMP.TXT" "41" "the untouched text is written back as it was"
+}
+
+no_window_manager() {
+  printf 'A' >"$folder/VUV_TEMP.TXT"
+  start_program
+  [ "$(frame_of)" = "0 0 0 0" ] || fail "a frame without a window manager"
+  expect_outer "50 50 320 240" "without a window manager the client area is the outer rectangle"
+  type_text "ab"
+  paste_text "日本"
+  screenshot ""
+  kill -HUP "$pid"
+  expect_exit "ended with SIGHUP"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'ab日本A')" "SIGHUP saved the edit"
+  expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" "SIGHUP saved the bounds"
+}
+
+case "$scenario" in
+  edit-close-reopen) edit_close_reopen ;;
+  states) states ;;
+  no-window-manager) no_window_manager ;;
+  *) echo "unknown scenario $scenario" >&2; exit 2 ;;
+esac
+echo "PASS [$scenario]"
