@@ -137,6 +137,10 @@ std::size_t DecodedLength(std::span<const std::byte> bytes) {
   std::size_t units = 0;
   std::uint64_t carry = 0;
   for (std::size_t i = 0; i < blocksEnd; i += kBlock) {
+    if (carry == 0 && AllAscii64(p + i)) {
+      units += kBlock;
+      continue;
+    }
     units += kBlock - static_cast<std::size_t>(std::popcount(SecondBytes(p + i, carry)));
   }
   // A second byte that begins the rest was counted with its pair.
