@@ -1,0 +1,235 @@
+// A save killed at any moment: a child process saves a large text over the
+// target (through the file service itself, through the line list, or the
+// whole close step with both files) and is killed with SIGKILL after a random
+// delay spread over the whole save (writing, flushing, renaming). After each
+// kill the target holds exactly its old bytes or exactly the new ones, never
+// a mix or a cut; and once the next save has run no temporary file is left
+// beside it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "sys/Files.h"
+#include "tests/fault/Processes.h"
+#include "tests/fault/Reliability.h"
+#include "tests/fuzz/PlainForm.h"
+#include "tests/fuzz/Reference.h"
+#include "tests/unit/TempDir.h"
+#include "text/Lines.h"
+
+namespace dide::fault {
+namespace {
+
+namespace ref = reference;
+using test::ListFolder;
+using test::ReadBytes;
+using test::TempDir;
+using test::ToPath;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kKillRuns = 200;
+constexpr int kCloseKillRuns = 60;
+
+// A text of about `size` code units in lines of mixed ASCII and Japanese, so
+// that each save really encodes; `seed` makes two texts differ everywhere.
+std::u16string LargeText(std::size_t size, char16_t seed) {
+  std::u16string text;
+  text.reserve(size + 100);
+  for (std::size_t line = 0; text.size() < size; ++line) {
+    text += u"line ";
+    text.push_back(static_cast<char16_t>(u'a' + (line + seed) % 26));
+    text += u" \u65E5\u672C\u8A9E ";
+    text.append(40 + line % 17, static_cast<char16_t>(seed));
+    text += u"\r\n";
+  }
+  return text;
+}
+
+enum class Way { kFileService, kLineList };
+
+// Saves `text` as UTF-8 with its mark to `target`, one way or the other.
+int Save(Way way, const sys::Path& target, const std::u16string& text) {
+  if (way == Way::kFileService) {
+    const ref::Bytes body = ref::EncodeUtf8(text);
+    const ref::Bytes mark = ref::ToBytes(TextEncoding::UTF8().Mark());
+    return sys::SaveFileSafely(target, ref::AsSpan(mark), ref::AsSpan(body)).IsOk() ? 0 : 1;
+  }
+  test::PlainControl control;
+  control.Type(text);
+  return Lines(control).SaveToFile(target, TextEncoding::UTF8()).IsOk() ? 0 : 1;
+}
+
+// Starts a child that saves `text`, and returns once it is about to begin.
+std::unique_ptr<Child> StartSave(Way way, const sys::Path& target, const std::u16string& text) {
+  auto child = std::make_unique<Child>([&](Channel& channel) {
+    channel.Send("saving");
+    return Save(way, target, text);
+  });
+  EXPECT_EQ(child->Link().Receive(), "saving");
+  return child;
+}
+
+// How long one undisturbed save takes here, in microseconds: the kills are
+// spread over a little more than that.
+long MeasureSave(Way way, const sys::Path& target, const std::u16string& text) {
+  long longest = 0;
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<Child> child = StartSave(way, target, text);
+    const Clock::time_point start = Clock::now();
+    const ChildEnd end = child->Wait();
+    EXPECT_TRUE(end.exited && end.code == 0);
+    longest = std::max<long>(
+        longest,
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+  }
+  return std::max(longest, 1000L);
+}
+
+TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextSave) {
+  TempDir dir;
+  const auto target = dir / "VUV_TEMP.TXT";
+  const std::u16string texts[2] = {LargeText(3 << 20, u'x'), LargeText(2 << 20, u'y')};
+  const ref::Bytes bytes[2] = {ref::FileBytes(TextEncoding::UTF8(), texts[0]),
+                               ref::FileBytes(TextEncoding::UTF8(), texts[1])};
+  ASSERT_EQ(Save(Way::kFileService, ToPath(target), texts[0]), 0);
+
+  std::mt19937 random(std::random_device{}());
+  int held = 0;              // which text the target holds
+  int outcomes[2] = {0, 0};  // kills that left the old bytes, the new bytes
+  for (const Way way : {Way::kFileService, Way::kLineList}) {
+    const long save_us = MeasureSave(way, ToPath(target), texts[held]);
+    std::uniform_int_distribution<long> delay_us(0, save_us * 5 / 4);
+    for (int run = 0; run < kKillRuns / 2; ++run) {
+      const int next = 1 - held;
+      std::unique_ptr<Child> child = StartSave(way, ToPath(target), texts[next]);
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+      child->Kill(SIGKILL);
+      const ChildEnd end = child->Wait();
+      CountKillRun();
+      if (!end.exited && end.signal != SIGKILL)
+        CountCrash();
+
+      const ref::Bytes now = ReadBytes(target);
+      if (now == bytes[next]) {
+        ++outcomes[1];
+        held = next;
+      } else if (now == bytes[held]) {
+        ++outcomes[0];
+      } else {
+        CountBytesLost(bytes[held].size());
+        ADD_FAILURE() << "run " << run << ": the target holds " << now.size()
+                      << " bytes that are neither the old nor the new content";
+        return;
+      }
+      // A killed save may leave its temporary file, and nothing else.
+      for (const std::string& name : ListFolder(dir.Path()))
+        ASSERT_TRUE(name == "VUV_TEMP.TXT" || name == ".VUV_TEMP.TXT.dide-save") << name;
+
+      // The next save that runs to its end removes it.
+      ASSERT_EQ(Save(way, ToPath(target), texts[held]), 0);
+      ASSERT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"VUV_TEMP.TXT"});
+      ASSERT_EQ(ReadBytes(target), bytes[held]);
+    }
+  }
+  // The delays reached both sides of the rename; otherwise the runs proved
+  // less than they claim.
+  EXPECT_GT(outcomes[0], 0) << "no kill landed before the rename";
+  EXPECT_GT(outcomes[1], 0) << "no kill landed after the rename";
+  std::printf("kill during save: %d runs, %d left the old bytes, %d the new\n", kKillRuns,
+              outcomes[0], outcomes[1]);
+}
+
+// The whole close step killed: both files, each old or new on its own.
+TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
+  TempDir dir;
+  const sys::Path executable = ToPath(dir / "dide");
+  const std::u16string texts[2] = {LargeText(2 << 20, u'p'), LargeText(1 << 20, u'q')};
+  const ref::Bounds bounds[2] = {{10, 20, 300, 200}, {-8, 0, 1936, 1056}};
+  auto working = [&](int i) { return ref::FileBytes(TextEncoding::UTF8(), texts[i]); };
+  auto placement = [&](int i) { return ref::PlacementFileFor(bounds[i]); };
+  const ref::Bytes working_bytes[2] = {working(0), working(1)};
+  const ref::Bytes placement_bytes[2] = {placement(0), placement(1)};
+
+  // One close as the user's session would do it: show, type, close.
+  auto close_with = [&](int i) {
+    test::PlainForm form;
+    TForm1 form1(form, executable);
+    form1.FormShow();
+    form.Memo1().Type(texts[i]);
+    form.SetLeft(bounds[i].left);
+    form.SetTop(bounds[i].top);
+    form.SetWidth(bounds[i].width);
+    form.SetHeight(bounds[i].height);
+    form1.FormClose();
+  };
+  test::WriteBytes(dir / "VUV_TEMP.TXT", working_bytes[0]);
+  test::WriteBytes(dir / "dide.dat", placement_bytes[0]);
+
+  long close_us = 1000;
+  {
+    const Clock::time_point start = Clock::now();
+    Child child([&](Channel&) {
+      close_with(0);
+      return 0;
+    });
+    child.Wait();
+    close_us = std::max<long>(
+        close_us,
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+  }
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<long> delay_us(0, close_us * 5 / 4);
+  int working_held = 0;
+  int placement_held = 0;
+  for (int run = 0; run < kCloseKillRuns; ++run) {
+    const int next = 1 - working_held;
+    Child child([&](Channel& channel) {
+      channel.Send("closing");
+      close_with(next);
+      return 0;
+    });
+    ASSERT_EQ(child.Link().Receive(), "closing");
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    child.Kill(SIGKILL);
+    const ChildEnd end = child.Wait();
+    CountKillRun();
+    if (!end.exited && end.signal != SIGKILL)
+      CountCrash();
+
+    const ref::Bytes now_working = ReadBytes(dir / "VUV_TEMP.TXT");
+    const ref::Bytes now_placement = ReadBytes(dir / "dide.dat");
+    if (now_working == working_bytes[next]) {
+      working_held = next;
+    } else if (now_working != working_bytes[working_held]) {
+      CountBytesLost(working_bytes[working_held].size());
+      ADD_FAILURE() << "run " << run << ": the working file holds neither text";
+      return;
+    }
+    if (now_placement == placement_bytes[next]) {
+      placement_held = next;
+    } else if (now_placement != placement_bytes[placement_held]) {
+      CountBytesLost(placement_bytes[placement_held].size());
+      ADD_FAILURE() << "run " << run << ": the placement file holds neither set of bounds";
+      return;
+    }
+    // The two files are saved one after the other: the working file is never
+    // newer than the placement file.
+    EXPECT_FALSE(working_held == next && placement_held != next) << "run " << run;
+    // Bring both files to the same state for the next run.
+    close_with(working_held);
+    placement_held = working_held;
+    ASSERT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"VUV_TEMP.TXT", "dide.dat"}));
+  }
+}
+
+}  // namespace
+}  // namespace dide::fault
