@@ -7,7 +7,7 @@
 #
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO
 #
-# Scenarios: edit-close-reopen, states, no-window-manager.
+# Scenarios: edit-close-reopen, states, session-end, no-window-manager.
 set -euo pipefail
 
 program=$1
@@ -241,6 +241,29 @@ states() {
   expect_file "$folder/VUV_TEMP.TXT" "41" "the untouched text is written back as it was"
 }
 
+# The end of a session: the window manager may quit just before the program
+# gets its SIGTERM. The edits and the bounds the user saw are saved.
+session_end() {
+  printf 'A' >"$folder/VUV_TEMP.TXT"
+  start_program
+  expect_outer "50 50 320 240" "first start"
+  type_text "bye "
+  [ -n "${WITH_XVFB_WM_PID:-}" ] || fail "no window manager to end"
+  kill -TERM "$WITH_XVFB_WM_PID"
+  # Gone when the check window that the root names no longer exists.
+  wm_gone() {
+    local check
+    check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' || true)
+    [ -z "$check" ] || ! xwininfo -id "$check" >/dev/null 2>&1
+  }
+  wait_for wm_gone || fail "the window manager did not end"
+  kill -TERM "$pid"
+  expect_exit "ended with SIGTERM after the window manager"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'bye A')" "the edit is saved"
+  expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" \
+    "the bounds are those of the framed window"
+}
+
 no_window_manager() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
   start_program
@@ -258,6 +281,7 @@ no_window_manager() {
 case "$scenario" in
   edit-close-reopen) edit_close_reopen ;;
   states) states ;;
+  session-end) session_end ;;
   no-window-manager) no_window_manager ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac

@@ -64,7 +64,12 @@ void MainWindow::BuildLayout() {
 
 FrameExtents MainWindow::CurrentFrame() const {
   const QWindow* window = windowHandle();
-  return window ? CurrentFrameExtents(*window) : FrameExtents{};
+  if (!window)
+    return announced_frame_;
+  // A window manager that has quit, as it may at the end of a session just
+  // before this window saves, leaves the client area where it was; the
+  // bounds are then still those of the framed window the user saw.
+  return CurrentFrameExtents(*window).value_or(announced_frame_);
 }
 
 Bounds MainWindow::CurrentBounds() const {

@@ -77,9 +77,8 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 // A window manager runs when the root names a check window that names
-// itself; it answers frame requests when it lists them as supported.
-bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root,
-                                       xcb_atom_t request) {
+// itself.
+bool WindowManagerRuns(xcb_connection_t* connection, xcb_window_t root) {
   const xcb_atom_t check = Atom(connection, "_NET_SUPPORTING_WM_CHECK");
   const PropertyReply root_check = Property(connection, root, check, XCB_ATOM_WINDOW, 1);
   const auto named = Values(root_check);
@@ -87,9 +86,14 @@ bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_
     return false;
   const PropertyReply own_check = Property(connection, named[0], check, XCB_ATOM_WINDOW, 1);
   const auto named_by_itself = Values(own_check);
-  if (named_by_itself.size() != 1 || named_by_itself[0] != named[0])
-    return false;
+  return named_by_itself.size() == 1 && named_by_itself[0] == named[0];
+}
 
+// It answers frame requests when it lists them as supported.
+bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root,
+                                       xcb_atom_t request) {
+  if (!WindowManagerRuns(connection, root))
+    return false;
   const PropertyReply supported =
       Property(connection, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM,
                std::numeric_limits<std::uint32_t>::max());
@@ -148,12 +152,16 @@ FrameExtents RequestFrameExtents(const QWindow& window) {
   return {};
 }
 
-FrameExtents CurrentFrameExtents(const QWindow& window) {
+std::optional<FrameExtents> CurrentFrameExtents(const QWindow& window) {
   xcb_connection_t* connection = X11Connection();
   if (!connection)
-    return {};
-  return ReadFrameExtents(connection, static_cast<xcb_window_t>(window.winId()))
-      .value_or(FrameExtents{});
+    return std::nullopt;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  // A window manager that quits leaves its last word behind (openbox sets
+  // the extents to zero), though it no longer frames anything.
+  if (!WindowManagerRuns(connection, RootOf(connection, id)))
+    return std::nullopt;
+  return ReadFrameExtents(connection, id);
 }
 
 }  // namespace dide::ui

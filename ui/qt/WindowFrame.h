@@ -7,6 +7,7 @@
 
 #include <QRect>
 #include <cstdint>
+#include <optional>
 
 class QWindow;
 
@@ -40,7 +41,8 @@ Bounds OuterBounds(const QRect& client, const FrameExtents& frame);
 // but has not been shown yet, and waits a little for the answer.
 FrameExtents RequestFrameExtents(const QWindow& window);
 
-// The frame that the window manager gives `window` now.
-FrameExtents CurrentFrameExtents(const QWindow& window);
+// The frame that the window manager gives `window` now; nothing when no
+// window manager runs or it tells none.
+std::optional<FrameExtents> CurrentFrameExtents(const QWindow& window);
 
 }  // namespace dide::ui
