@@ -241,8 +241,18 @@ HWND DideProcess::FocusedWindow() const {
   return info.hwndFocus;
 }
 
+void DideProcess::BringToFront() {
+  // Keys go to the foreground window: make sure it is dide's before any is
+  // sent.
+  EXPECT_TRUE(WaitUntil([this] {
+    if (GetForegroundWindow() == window_) return true;
+    SetForegroundWindow(window_);
+    return false;
+  })) << "dide's window does not come to the front";
+}
+
 void DideProcess::Type(const std::wstring& text) {
-  SetForegroundWindow(window_);
+  BringToFront();
   std::vector<INPUT> inputs;
   for (wchar_t c : text) {
     for (bool up : {false, true}) {
@@ -258,7 +268,7 @@ void DideProcess::Type(const std::wstring& text) {
 }
 
 void DideProcess::PressKey(WORD key, bool shift, bool control, bool alt) {
-  SetForegroundWindow(window_);
+  BringToFront();
   std::vector<INPUT> inputs;
   if (shift)
     inputs.push_back(Key(VK_SHIFT, false));

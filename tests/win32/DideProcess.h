@@ -66,6 +66,7 @@ class DideProcess {
 
  private:
   bool FindWindowOfProcess();
+  void BringToFront();
 
   std::wstring folder_;
   std::wstring executable_;
