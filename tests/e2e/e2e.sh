@@ -239,6 +239,17 @@ states() {
   wmctrl -i -c "$window"
   expect_exit "closed again"
   expect_file "$folder/VUV_TEMP.TXT" "41" "the untouched text is written back as it was"
+
+  # No size at all: the window still appears, as small as the window system
+  # lets it be, and that is what the close records.
+  printf '\xef\xbb\xbf0\r\n0\r\n0\r\n0\r\n' >"$folder/dide.dat"
+  start_program
+  local tiny
+  tiny=$(outer_of)
+  pass "a window of no size appears as [$tiny]"
+  wmctrl -i -c "$window"
+  expect_exit "closed the tiny window"
+  expect_file "$folder/dide.dat" "$(placement_hex "$tiny")" "the tiny window's real bounds are recorded"
 }
 
 # The end of a session: the window manager may quit just before the program

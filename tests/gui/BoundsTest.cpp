@@ -51,12 +51,12 @@ class BoundsTest : public QObject {
         << Bounds{50, 50, 320, 240} << openbox << QRect(51, 70, 318, 215);
     QTest::newRow("negative position")
         << Bounds{-8, -30, 1936, 1056} << openbox << QRect(-7, -10, 1934, 1031);
-    QTest::newRow("smaller than the frame")
-        << Bounds{0, 0, 1, 10} << openbox << QRect(1, 20, -1, -15);
+    QTest::newRow("smaller than the frame") << Bounds{0, 0, 1, 10} << openbox << QRect(1, 20, 1, 1);
+    QTest::newRow("no size") << Bounds{5, 5, 0, 0} << FrameExtents{} << QRect(5, 5, 1, 1);
     QTest::newRow("largest values")
-        << Bounds{kMax, kMax, kMax, kMax} << openbox << QRect(kMax, kMax, kMax - 2, kMax - 25);
+        << Bounds{kMax, kMax, kMax, kMax} << openbox << QRect(32767, 32767, 32767, 32767);
     QTest::newRow("smallest values")
-        << Bounds{kMin, kMin, kMin, kMin} << openbox << QRect(kMin + 1, kMin + 20, kMin, kMin);
+        << Bounds{kMin, kMin, kMin, kMin} << openbox << QRect(-32768, -32768, 1, 1);
   }
 
   void clientRectangleIsInsideTheFrame() {
@@ -73,7 +73,7 @@ class BoundsTest : public QObject {
   void outerRectangleAddsTheFrame() {
     const FrameExtents frame{1, 1, 20, 5};
     for (const Bounds& outer :
-         {Bounds{50, 50, 320, 240}, Bounds{-8, 0, 1936, 1056}, Bounds{0, 0, 2, 25}}) {
+         {Bounds{50, 50, 320, 240}, Bounds{-8, 0, 1936, 1056}, Bounds{0, 0, 3, 26}}) {
       QCOMPARE(Describe(OuterBounds(ClientRect(outer, frame), frame)), Describe(outer));
     }
     const Bounds clamped = OuterBounds(QRect(kMin, kMin, kMax, kMax), frame);
@@ -143,13 +143,12 @@ class BoundsTest : public QObject {
     QCOMPARE(window.geometry(), QRect(bounds.left, bounds.top, bounds.width, bounds.height));
   }
 
-  void sizesTheWindowSystemRefusesAreRecordedAsTheWindowHasThem() {
+  void windowWithoutAreaIsStillShownAndRecordedAsItIs() {
     MainWindow window;
     SetAll(window, Bounds{10, 10, -5, 0});
     window.ShowAtBounds();
-    QCOMPARE(window.Width(), window.geometry().width());
-    QCOMPARE(window.Height(), window.geometry().height());
-    QVERIFY(window.Width() >= 0 && window.Height() >= 0);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(Describe(BoundsOf(window)), Describe(Bounds{10, 10, 1, 1}));
   }
 
   void boundsFollowMovesAndResizes() {

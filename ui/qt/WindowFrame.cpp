@@ -31,6 +31,22 @@ int Clamp(std::int64_t value) {
                                                    std::numeric_limits<int>::max()));
 }
 
+// The X window system's coordinate space, far beyond any screen: positions
+// are 16-bit signed, and a window is at least one pixel wide and high. Qt
+// never maps a window with no area, so a smaller one would never be seen.
+constexpr std::int64_t kMinPosition = -32768;
+constexpr std::int64_t kMaxPosition = 32767;
+constexpr std::int64_t kMinSize = 1;
+constexpr std::int64_t kMaxSize = 32767;
+
+int ClampPosition(std::int64_t value) {
+  return static_cast<int>(std::clamp(value, kMinPosition, kMaxPosition));
+}
+
+int ClampSize(std::int64_t value) {
+  return static_cast<int>(std::clamp(value, kMinSize, kMaxSize));
+}
+
 xcb_connection_t* X11Connection() {
   auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 ? x11->connection() : nullptr;
@@ -108,7 +124,7 @@ QRect ClientRect(const Bounds& outer, const FrameExtents& frame) {
   const std::int64_t y = std::int64_t{outer.top} + frame.top;
   const std::int64_t width = std::int64_t{outer.width} - frame.left - frame.right;
   const std::int64_t height = std::int64_t{outer.height} - frame.top - frame.bottom;
-  return QRect(Clamp(x), Clamp(y), Clamp(width), Clamp(height));
+  return QRect(ClampPosition(x), ClampPosition(y), ClampSize(width), ClampSize(height));
 }
 
 Bounds OuterBounds(const QRect& client, const FrameExtents& frame) {

@@ -32,8 +32,10 @@ struct Bounds {
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
-// The client rectangle inside `outer`; values beyond what a QRect can hold
-// are clamped, so no bounds read from a file overflow.
+// The client rectangle inside `outer`, within what the window system can
+// place: positions from -32768 to 32767, sizes from 1 to 32767 pixels (the
+// X11 coordinate space). The window system may limit the window further;
+// what it allows is what the window then records.
 QRect ClientRect(const Bounds& outer, const FrameExtents& frame);
 Bounds OuterBounds(const QRect& client, const FrameExtents& frame);
 
