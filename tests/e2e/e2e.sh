@@ -5,21 +5,25 @@
 # ended by a signal. Then the bytes of both files beside it are checked, and
 # a screenshot is kept. Every wait is a poll with a generous deadline.
 #
-#   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO
+#   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
-# Scenarios: edit-close-reopen, states, session-end, no-window-manager.
+# Scenarios: edit-close-reopen, states, session-end, no-window-manager, and
+# install (which installs BUILD_DIR into a temporary prefix and runs that).
 set -euo pipefail
 
 program=$1
 artifacts=$2
 scenario=$3
+build=${4:-}
 
 readonly caption='Dide－ヌポラテ'
 readonly deadline_seconds=60
 
 folder=$(mktemp -d "${TMPDIR:-/tmp}/dide-e2e.XXXXXX")
 pid=
-trap 'stop_program; rm -rf "$folder"' EXIT
+log=$folder.log  # the program's own output, beside its folder
+scratch=("$folder" "$log")
+trap 'stop_program; rm -rf "${scratch[@]}"' EXIT
 mkdir -p "$artifacts"
 rm -f "$artifacts/e2e-$scenario-failure.png"
 cp "$program" "$folder/dide"
@@ -32,6 +36,7 @@ fail() {
   for f in "$folder"/*; do
     [ "$(basename "$f")" = dide ] || echo "  $(basename "$f"): $(hex_of_file "$f")" >&2
   done
+  [ -s "$log" ] && sed 's/^/  program: /' "$log" >&2
   exit 1
 }
 
@@ -65,7 +70,7 @@ expect_file() {  # file expected-hex what
 }
 
 start_program() {
-  (cd "$folder" && exec ./dide >"$folder.log" 2>&1) &
+  (cd "$folder" && exec ./dide >>"$log" 2>&1) &
   pid=$!
   window=
   find_window() {
@@ -275,6 +280,45 @@ session_end() {
     "the bounds are those of the framed window"
 }
 
+# `make install` for packagers and users alike: the files a desktop needs,
+# and a program that keeps its two files beside itself wherever it lies.
+install() {
+  [ -n "$build" ] || fail "no build folder to install"
+  local root prefix
+  root=$(mktemp -d "${TMPDIR:-/tmp}/dide-install.XXXXXX")
+  scratch+=("$root")
+  prefix=$root/prefix
+  cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+  [ -x "$prefix/bin/dide" ] || fail "no bin/dide"
+  local entry=$prefix/share/applications/dide.desktop
+  [ -f "$entry" ] || fail "no desktop entry"
+  desktop-file-validate "$entry" || fail "the desktop entry is not valid"
+  grep -qx "Exec=\"$prefix/bin/dide\"" "$entry" || fail "the desktop entry does not start $prefix/bin/dide"
+  grep -qx "Name=$caption" "$entry" || fail "the desktop entry's name is not the caption"
+  grep -qx "Icon=dide" "$entry" || fail "the desktop entry names no icon"
+  for size in 16 32; do
+    local icon=$prefix/share/icons/hicolor/${size}x${size}/apps/dide.png
+    [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
+      fail "no ${size} px icon at $icon"
+  done
+  pass "installed bin/dide, the desktop entry and both icons"
+
+  # Started from elsewhere, the installed program keeps its files in bin/.
+  folder=$prefix/bin
+  (cd / && exec "$folder/dide" >>"$log" 2>&1) &
+  pid=$!
+  find_installed() {
+    window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1)
+    [ -n "$window" ]
+  }
+  wait_for find_installed || fail "the installed program shows no window"
+  type_text "installed"
+  xdotool key --clearmodifiers alt+F4
+  expect_exit "the installed program closed"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_utf8 installed)" "its working file is beside it"
+  expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" "its placement file is beside it"
+}
+
 no_window_manager() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
   start_program
@@ -293,6 +337,7 @@ case "$scenario" in
   edit-close-reopen) edit_close_reopen ;;
   states) states ;;
   session-end) session_end ;;
+  install) install ;;
   no-window-manager) no_window_manager ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
