@@ -12,3 +12,6 @@ set_source_files_properties(resources/dide.rc PROPERTIES
   INCLUDE_DIRECTORIES "${CMAKE_CURRENT_SOURCE_DIR}/resources"
   OBJECT_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/resources/dide.ico;${CMAKE_CURRENT_SOURCE_DIR}/resources/dide.manifest;${PROJECT_SOURCE_DIR}/ui/win32/ResourceIds.h")
+
+# The released program carries no symbol table.
+target_link_options(dide PRIVATE $<$<CONFIG:Release>:-s>)

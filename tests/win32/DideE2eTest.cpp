@@ -174,6 +174,8 @@ TEST(DideClose, EveryCloseRequestRunsTheCloseStep) {
       {"the system menu's Close, as the title bar and the taskbar send it",
        [](DideProcess& d) { SysCommand(d, SC_CLOSE); }},
       {"Alt+F4", [](DideProcess& d) { d.PressKey(VK_F4, false, false, /*alt=*/true); }},
+      {"a click on the close button",
+       [](DideProcess& d) { EXPECT_TRUE(d.ClickFramePart(HTCLOSE)) << "no close button"; }},
   };
   for (const auto& request : requests) {
     TempFolder dir;

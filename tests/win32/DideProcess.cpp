@@ -245,7 +245,8 @@ void DideProcess::BringToFront() {
   // Keys go to the foreground window: make sure it is dide's before any is
   // sent.
   EXPECT_TRUE(WaitUntil([this] {
-    if (GetForegroundWindow() == window_) return true;
+    if (GetForegroundWindow() == window_)
+      return true;
     SetForegroundWindow(window_);
     return false;
   })) << "dide's window does not come to the front";
@@ -286,6 +287,40 @@ void DideProcess::PressKey(WORD key, bool shift, bool control, bool alt) {
     inputs.push_back(Key(VK_SHIFT, true));
   SendKeys(inputs);
   Sync();
+}
+
+bool DideProcess::ClickFramePart(LRESULT hit) {
+  BringToFront();
+  const Rect outer = WindowRect();
+  POINT target = {};
+  bool found = false;
+  // The caption buttons sit along the top edge, from the right.
+  for (LONG y = outer.top + 1; y < outer.top + 40 && !found; ++y) {
+    for (LONG x = outer.left + outer.width - 2; x > outer.left && !found; --x) {
+      DWORD_PTR answer = 0;
+      SendMessageTimeoutW(window_, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, kTimeout,
+                          &answer);
+      if (static_cast<LRESULT>(answer) == hit) {
+        target = {x - 2, y + 2};  // a little inside the part
+        found = true;
+      }
+    }
+  }
+  if (!found)
+    return false;
+  const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+  const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+  std::vector<INPUT> inputs(3);
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(target.x, 65535, screen_width - 1);
+    input.mi.dy = MulDiv(target.y, 65535, screen_height - 1);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendKeys(inputs);
+  return true;
 }
 
 void DideProcess::Sync() const {

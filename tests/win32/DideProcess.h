@@ -56,6 +56,10 @@ class DideProcess {
   // front, then keys go through the system's input queue.
   void Type(const std::wstring& text);
   void PressKey(WORD key, bool shift = false, bool control = false, bool alt = false);
+  // A click with the mouse on the part of the frame that answers
+  // WM_NCHITTEST with `hit` (HTCLOSE: the close button). False when no
+  // such part is found.
+  bool ClickFramePart(LRESULT hit);
 
   // Waits until the program has handled what was sent before.
   void Sync() const;
