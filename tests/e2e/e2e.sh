@@ -7,8 +7,9 @@
 #
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
-# Scenarios: edit-close-reopen, states, session-end, no-window-manager, and
-# install (which installs BUILD_DIR into a temporary prefix and runs that).
+# Scenarios: edit-close-reopen, states, session-end, dense-display,
+# no-window-manager, and install (which installs BUILD_DIR into a temporary
+# prefix and runs the installed program).
 set -euo pipefail
 
 program=$1
@@ -280,6 +281,19 @@ session_end() {
     "the bounds are those of the framed window"
 }
 
+# A display of twice the usual density: the window keeps its pixel sizes,
+# and its bounds stay the screen's own pixels.
+dense_display() {
+  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
+  printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
+  start_program
+  expect_outer "100 100 400 300" "unscaled bounds at 192 dpi"
+  screenshot ""
+  wmctrl -i -c "$window"
+  expect_exit "closed"
+  expect_file "$folder/dide.dat" "$(placement_hex "100 100 400 300")" "the same bounds are recorded"
+}
+
 # `make install` for packagers and users alike: the files a desktop needs,
 # and a program that keeps its two files beside itself wherever it lies.
 install() {
@@ -338,6 +352,7 @@ case "$scenario" in
   states) states ;;
   session-end) session_end ;;
   install) install ;;
+  dense-display) dense_display ;;
   no-window-manager) no_window_manager ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac

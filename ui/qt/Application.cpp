@@ -16,6 +16,10 @@ int RunApplication(const HandlersFactory& make_handlers) {
   char name[] = "dide";
   char* argv[] = {name, nullptr};
   int argc = 1;
+  // The window is laid out at its stored pixel sizes and never rescaled, and
+  // its bounds are the screen's own pixels, as the window manager's frame
+  // is: Qt must not scale for the display's density.
+  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("dide"));
   // Caught from the start, so that an early end of the session does not kill
