@@ -39,16 +39,17 @@ void RegisterWindowClass(HINSTANCE instance, WNDPROC procedure) {
   RegisterClassExW(&window_class);
 }
 
-// Workspace coordinates, which GetWindowPlacement uses, start at the top left
-// of the work area (the screen less the taskbar); screen coordinates at the
-// top left of the primary monitor.
-POINT WorkspaceOrigin(HWND window) {
+// GetWindowPlacement's workspace coordinates are screen coordinates shifted
+// by the taskbar (and other application bars) on the window's monitor: by
+// how far its work area starts from the monitor's corner. For a minimised
+// window MonitorFromWindow goes by the rectangle it had before.
+POINT WorkspaceOffset(HWND window) {
   MONITORINFO monitor = {};
   monitor.cbSize = sizeof monitor;
-  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
     return {0, 0};
   }
-  return {monitor.rcWork.left, monitor.rcWork.top};
+  return {monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ MainWindow::Bounds MainWindow::GetBounds() const {
   placement.length = sizeof placement;
   if (IsIconic(window_) && GetWindowPlacement(window_, &placement)) {
     // Minimised: the rectangle the window has when it is restored.
-    const POINT origin = WorkspaceOrigin(window_);
+    const POINT origin = WorkspaceOffset(window_);
     rect = placement.rcNormalPosition;
     OffsetRect(&rect, origin.x, origin.y);
   } else {
@@ -118,7 +119,7 @@ void MainWindow::SetBounds(const Bounds& bounds) {
     placement.length = sizeof placement;
     if (!GetWindowPlacement(window_, &placement))
       return;
-    const POINT origin = WorkspaceOrigin(window_);
+    const POINT origin = WorkspaceOffset(window_);
     placement.rcNormalPosition = {bounds.left - origin.x, bounds.top - origin.y,
                                   bounds.left - origin.x + bounds.width,
                                   bounds.top - origin.y + bounds.height};
