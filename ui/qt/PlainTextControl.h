@@ -16,10 +16,10 @@ class PlainTextControl final : public TextControl {
 
   // CR LF between lines; never a U+0000 (the text ends before one).
   std::u16string Text() const override;
-  // One replacement of the document. Refused, the old text kept, when memory
-  // runs out or when the text holds a character that the document would turn
-  // into a line break (U+2029, U+FDD0, U+FDD1), so that what the control
-  // holds is always the text it was given. Afterwards the caret is before the
+  // One replacement of the document. Refused, the old text kept, when the
+  // document would not fit in memory or when the text holds a character that
+  // the document would turn into a line break (U+2029, U+FDD0, U+FDD1), so
+  // that what the control holds is always the text it was given. Afterwards the caret is before the
   // first character and the view at the first line, as after any new text.
   bool ReplaceText(std::u16string text) override;
   void SuspendRepaint() override;
