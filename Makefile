@@ -34,11 +34,9 @@ win32: deps
 	cmake --preset win64
 	cmake --build --preset win64 -j $(JOBS)
 
+# Every suite runs even when an earlier one fails (-k); the command fails if any did.
 test: deps
-	$(MAKE) test-linux
-	$(MAKE) test-asan
-	$(MAKE) test-windows
-	$(MAKE) test-fuzz
+	$(MAKE) -k test-linux test-asan test-windows test-fuzz
 	@echo "make test: every suite passed"
 
 test-linux: build
