@@ -12,6 +12,10 @@
 namespace dide::ui {
 
 int RunApplication(const HandlersFactory& make_handlers) {
+  // Caught from the very start, so that an early end of the session does not
+  // kill the program before its window can save.
+  TerminationSignals termination;
+
   // The program reads no arguments; Qt is given only the program's name.
   char name[] = "dide";
   char* argv[] = {name, nullptr};
@@ -22,9 +26,6 @@ int RunApplication(const HandlersFactory& make_handlers) {
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("dide"));
-  // Caught from the start, so that an early end of the session does not kill
-  // the program before its window can save.
-  TerminationSignals termination;
 
   try {
     MainWindow window;
@@ -37,7 +38,9 @@ int RunApplication(const HandlersFactory& make_handlers) {
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
                      [&lifecycle](QSessionManager&) { lifecycle.EndSession(); });
     QApplication::exec();
+    termination.Disconnect();
   } catch (...) {
+    termination.Disconnect();
     ShowErrorBox(nullptr, std::current_exception());
   }
   return 0;

@@ -62,6 +62,11 @@ void TerminationSignals::Connect(std::function<void()> on_signal) {
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
 }
 
+void TerminationSignals::Disconnect() {
+  notifier_.reset();
+  on_signal_ = nullptr;
+}
+
 void TerminationSignals::Drain() {
   char bytes[64];
   bool caught = false;

@@ -12,7 +12,8 @@ namespace dide::ui {
 
 class TerminationSignals {
  public:
-  // Catches both signals from now on. One object at a time.
+  // Catches both signals from now on, also before the application object
+  // exists. One object at a time.
   TerminationSignals();
   // Gives both signals their default action again.
   ~TerminationSignals();
@@ -22,6 +23,8 @@ class TerminationSignals {
   // From now on the message loop calls `on_signal` once for the signals that
   // arrived since the last call, those caught before Connect included.
   void Connect(std::function<void()> on_signal);
+  // Back to waiting in the pipe; before the application object ends.
+  void Disconnect();
 
  private:
   void Drain();
