@@ -25,6 +25,9 @@ pid=
 log=$folder.log  # the program's own output, beside its folder
 scratch=("$folder" "$log")
 trap 'stop_program; rm -rf "${scratch[@]}"' EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 mkdir -p "$artifacts"
 rm -f "$artifacts/e2e-$scenario-failure.png"
 cp "$program" "$folder/dide"
