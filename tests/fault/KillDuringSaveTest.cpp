@@ -21,6 +21,7 @@
 #include "sys/Files.h"
 #include "tests/fault/Processes.h"
 #include "tests/fault/Reliability.h"
+#include "tests/fault/Sanitizers.h"
 #include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/unit/TempDir.h"
@@ -38,6 +39,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kKillRuns = 200;
 constexpr int kCloseKillRuns = 60;
+// Large enough that a save takes a while; smaller under the sanitizers,
+// where each save costs many times more.
+constexpr std::size_t kLargeText = kUnderAsan ? 256u << 10 : 3u << 20;
 
 // A text of about `size` code units in lines of mixed ASCII and Japanese, so
 // that each save really encodes; `seed` makes two texts differ everywhere.
@@ -97,7 +101,8 @@ long MeasureSave(Way way, const sys::Path& target, const std::u16string& text) {
 TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextSave) {
   TempDir dir;
   const auto target = dir / "VUV_TEMP.TXT";
-  const std::u16string texts[2] = {LargeText(3 << 20, u'x'), LargeText(2 << 20, u'y')};
+  const std::u16string texts[2] = {LargeText(kLargeText, u'x'),
+                                   LargeText(kLargeText * 2 / 3, u'y')};
   const ref::Bytes bytes[2] = {ref::FileBytes(TextEncoding::UTF8(), texts[0]),
                                ref::FileBytes(TextEncoding::UTF8(), texts[1])};
   ASSERT_EQ(Save(Way::kFileService, ToPath(target), texts[0]), 0);
@@ -152,7 +157,8 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
 TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
   TempDir dir;
   const sys::Path executable = ToPath(dir / "dide");
-  const std::u16string texts[2] = {LargeText(2 << 20, u'p'), LargeText(1 << 20, u'q')};
+  const std::u16string texts[2] = {LargeText(kLargeText * 2 / 3, u'p'),
+                                   LargeText(kLargeText / 3, u'q')};
   const ref::Bounds bounds[2] = {{10, 20, 300, 200}, {-8, 0, 1936, 1056}};
   auto working = [&](int i) { return ref::FileBytes(TextEncoding::UTF8(), texts[i]); };
   auto placement = [&](int i) { return ref::PlacementFileFor(bounds[i]); };

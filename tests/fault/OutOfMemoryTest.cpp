@@ -17,17 +17,10 @@
 #include "app/Unit1.h"
 #include "tests/fault/Processes.h"
 #include "tests/fault/Reliability.h"
+#include "tests/fault/Sanitizers.h"
 #include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/unit/TempDir.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define DIDE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DIDE_UNDER_ASAN 1
-#endif
-#endif
 
 namespace dide::fault {
 namespace {
@@ -81,9 +74,8 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 }
 
 TEST(OutOfMemory, ALoadThatDoesNotFitOpensEmptyAndLeavesTheFileAlone) {
-#ifdef DIDE_UNDER_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
-#endif
+  if (kUnderAsan)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
   // Too little for the file's bytes; enough for the bytes but not for their
   // text (two bytes a code unit).
   for (const Limit limit : {Limit{"no room for the bytes", kFileSize / 4},
