@@ -55,7 +55,7 @@ finish() {
   fi
   record
   chmod -R u+w "$folder" 2>/dev/null || true
-  rm -rf "$folder" "$folder.log" "$folder.lsan"
+  rm -rf "$folder" "$folder.log" "$folder.lsan" "$folder.shot.png"
 }
 trap finish EXIT
 cp "$program" "$folder/dide"
@@ -135,8 +135,8 @@ type_text() {
 
 # How many colours a part of the window shows: 1 where nothing is drawn.
 colours_in() {  # x y w h
-  import -window "$window" "$folder/shot.png" 2>/dev/null
-  convert "$folder/shot.png" -crop "$3x$4+$1+$2" +repage -format '%k' info:
+  import -window "$window" "$folder.shot.png" 2>/dev/null
+  convert "$folder.shot.png" -crop "$3x$4+$1+$2" +repage -format '%k' info:
 }
 window_height() { xwininfo -id "$window" | awk '/^  Height:/ {print $2}'; }
 # The status bar is the window's bottom 19 pixels; its text starts at the left.
@@ -232,10 +232,13 @@ session_end() {
   printf '%s' "$old" >"$folder/VUV_TEMP.TXT"
   start_program
   type_text "twice "
+  # Signalled only once the typing shows: "old text" pushed to the right.
+  pushed_right() { [ "$(colours_in 64 2 90 16)" -gt 1 ]; }
+  wait_for pushed_right || fail "the typed text does not show"
   kill -TERM "$pid"
   kill -HUP "$pid" 2>/dev/null || true
   expect_exit "SIGTERM and SIGHUP back to back"
-  holds "$folder/VUV_TEMP.TXT" "twice $old" || fail "the edit is not saved whole"
+  holds "$folder/VUV_TEMP.TXT" "twice $old" || fail "the edit is not saved whole: [$(hex_of_file "$folder/VUV_TEMP.TXT")]"
   cases=$((cases + 1))
   pass "SIGTERM and SIGHUP back to back: the edit saved once, whole"
 
