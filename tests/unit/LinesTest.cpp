@@ -28,6 +28,20 @@ struct LoadCase {
   bool complete;
 };
 
+// Cases whose bytes go through the ANSI code page and are not plain ASCII
+// hold only where that code page is 932 (Linux always, Windows in Japan).
+bool NeedsCodePage932(const TextEncoding& encoding, bool non_ascii) {
+  return encoding == TextEncoding::ANSI() && non_ascii && TextEncoding::ANSI().CodePage() != 932;
+}
+
+bool AnyNonAscii(const Bytes& bytes) {
+  for (const unsigned char b : bytes) {
+    if (b >= 0x80)
+      return true;
+  }
+  return false;
+}
+
 // Keeps the test names short: a case is named, not dumped.
 void PrintTo(const LoadCase& c, std::ostream* os) {
   *os << c.name;
@@ -37,6 +51,8 @@ class LoadFromFileTest : public testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadFromFileTest, DetectsDecodesAndNormalises) {
   const LoadCase& c = GetParam();
+  if (NeedsCodePage932(c.encoding(), AnyNonAscii(c.file)))
+    GTEST_SKIP() << "needs code page 932";
   TempDir dir;
   WriteBytes(dir / "file", c.file);
   TestControl control(u"old text");
@@ -218,6 +234,8 @@ class SaveToFileTest : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveToFileTest, WritesTheMarkThenTheWholeText) {
   const SaveCase& c = GetParam();
+  if (NeedsCodePage932(c.encoding(), AnyNonAscii(c.file)))
+    GTEST_SKIP() << "needs code page 932";
   TempDir dir;
   WriteBytes(dir / "f", {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'});
   TestControl control(c.text);
@@ -283,6 +301,8 @@ TEST(Lines, ASaveOverAReadOnlyFileFailsAndKeepsItsBytes) {
 }
 
 TEST(Lines, KeepingEveryCharacterFallsBackToUtf8) {
+  if (TextEncoding::ANSI().CodePage() != 932)
+    GTEST_SKIP() << "needs code page 932";
   struct Case {
     std::u16string text;
     const TextEncoding& (*used)();
