@@ -4,7 +4,7 @@
 
 #include "sys/Files.h"
 #include "text/Codec.h"
-#include "text/LineBreaks.h"
+#include "text/ControlText.h"
 
 namespace dide {
 namespace {
@@ -24,15 +24,6 @@ std::int32_t CountLines(std::u16string_view text) {
   }
   const bool last_line_empty = text.empty() || EndsWithLineBreak(text);
   return static_cast<std::int32_t>(breaks + 1 - (last_line_empty ? 1 : 0));
-}
-
-// A control holds no U+0000: a text keeps only what precedes the first one.
-bool CutAtNul(std::u16string& text) {
-  const std::size_t nul = text.find(u'\0');
-  if (nul == std::u16string::npos)
-    return false;
-  text.resize(nul);
-  return true;
 }
 
 // Whether a file of these bytes, written without a mark, would be taken for
@@ -97,10 +88,12 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
   encoding_ = detected.encoding;
 
   try {
-    DecodedText decoded = Decode(*detected.encoding, bytes.Span().subspan(detected.mark_size));
+    // Decoded with CR LF breaks and cut before any U+0000, which a control
+    // never holds.
+    ControlText decoded =
+        DecodeForControl(*detected.encoding, bytes.Span().subspan(detected.mark_size));
     bytes = sys::ByteBuffer();  // the file's bytes are no longer needed
-    std::u16string text = NormaliseLineBreaks(std::move(decoded.text));
-    const bool cut = CutAtNul(text);
+    std::u16string& text = decoded.text;
 
     if (text != control_.Text()) {
       control_.SuspendRepaint();
@@ -110,7 +103,7 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
         return OutOfMemory();
     }
     if (report)
-      report->complete = decoded.complete && !cut;
+      report->complete = decoded.complete;
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }

@@ -26,6 +26,7 @@
 #include "bench/codecs/SampleTexts.h"
 #include "bench/codecs/Summary.h"
 #include "text/Codec.h"
+#include "text/ControlText.h"
 #include "text/LineBreaks.h"
 
 namespace dide::bench {
@@ -151,6 +152,21 @@ void AddDecodes(Summary& summary, TextKind kind, FileEncoding encoding) {
                  [&] {
                    DecodedText d = Decode(e, s.file);
                    benchmark::DoNotOptimize(d.text.data());
+                 });
+           });
+  Register(summary.Add(group, "ours-load", "ours: DecodeForControl (a load)"),
+           [=](benchmark::State& state, const std::string& name) {
+             const Sample& s = sample();
+             const TextEncoding& e = EncodingOf(encoding);
+             Timed(
+                 state, name, s.file.size(),
+                 [&] {
+                   const ControlText t = DecodeForControl(e, s.file);
+                   return t.complete && t.text == s.controlText;
+                 },
+                 [&] {
+                   ControlText t = DecodeForControl(e, s.file);
+                   benchmark::DoNotOptimize(t.text.data());
                  });
            });
   Register(summary.Add(group, "ours+breaks", "ours: Decode + NormaliseLineBreaks"),
@@ -305,7 +321,8 @@ int main(int argc, char** argv) {
   std::printf("Inputs of up to %zu bytes each; ICU opens windows-31j as %s.\n", g_input_bytes,
               IcuCanonicalName("windows-31j").c_str());
   Summary summary;
-  for (TextKind kind : {TextKind::kEnglish, TextKind::kJapanese, TextKind::kMixedBreaks}) {
+  for (TextKind kind :
+       {TextKind::kEnglish, TextKind::kJapanese, TextKind::kMixedBreaks, TextKind::kMixedCrLf}) {
     for (FileEncoding encoding :
          {FileEncoding::kUtf8, FileEncoding::kUtf16Le, FileEncoding::kCp932}) {
       AddDecodes(summary, kind, encoding);

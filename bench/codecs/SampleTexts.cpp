@@ -142,6 +142,8 @@ std::string_view Name(TextKind kind) {
       return "japanese-crlf";
     case TextKind::kMixedBreaks:
       return "mixed-breaks";
+    case TextKind::kMixedCrLf:
+      return "mixed-crlf";
   }
   return "?";
 }
@@ -171,7 +173,9 @@ const TextEncoding& EncodingOf(FileEncoding encoding) {
 }
 
 Sample MakeSample(TextKind kind, FileEncoding encoding, std::size_t file_bytes) {
-  Random random(0x5EED0000u + static_cast<std::uint64_t>(kind));
+  // The CR LF twin of the mixed sample draws the same lines.
+  const TextKind lines = kind == TextKind::kMixedCrLf ? TextKind::kMixedBreaks : kind;
+  Random random(0x5EED0000u + static_cast<std::uint64_t>(lines));
   constexpr std::array<std::u16string_view, 10> kMixedEnds = {
       u"\n", u"\n", u"\n", u"\n", u"\n", u"\r\n", u"\r\n", u"\r\n", u"\r", u"\r"};
   Sample sample;
@@ -188,8 +192,11 @@ Sample MakeSample(TextKind kind, FileEncoding encoding, std::size_t file_bytes) 
         line = JapaneseLine(random);
         break;
       case TextKind::kMixedBreaks:
+      case TextKind::kMixedCrLf:
         line = random.Below(2) == 0 ? EnglishLine(random) : JapaneseLine(random);
         end = random.Pick(kMixedEnds);
+        if (kind == TextKind::kMixedCrLf)
+          end = u"\r\n";
         break;
     }
     line += end;

@@ -12,9 +12,10 @@
 namespace dide::bench {
 
 enum class TextKind {
-  kEnglish,     // ASCII-heavy English prose, CR LF line ends
-  kJapanese,    // Japanese prose with a little ASCII, CR LF line ends
-  kMixedBreaks  // English and Japanese lines ending in LF, CR LF or CR
+  kEnglish,      // ASCII-heavy English prose, CR LF line ends
+  kJapanese,     // Japanese prose with a little ASCII, CR LF line ends
+  kMixedBreaks,  // English and Japanese lines ending in LF, CR LF or CR
+  kMixedCrLf     // the same lines as kMixedBreaks, all ending in CR LF
 };
 
 enum class FileEncoding { kUtf8, kUtf16Le, kCp932 };

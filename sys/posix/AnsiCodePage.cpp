@@ -1,5 +1,6 @@
 #include "sys/AnsiCodePage.h"
 
+#include "sys/TextOfSize.h"
 #include "sys/cp932/Cp932.h"
 
 namespace dide::sys {
@@ -14,8 +15,8 @@ std::uint32_t AnsiCodePage() {
 
 AnsiText AnsiToText(std::span<const std::byte> bytes) {
   AnsiText result;
-  result.text.resize(cp932::DecodedLength(bytes));
-  result.exact = cp932::Decode(bytes, result.text.data());
+  result.text = TextOfSize(cp932::DecodedLength(bytes),
+                           [&](char16_t* out) { result.exact = cp932::Decode(bytes, out); });
   return result;
 }
 

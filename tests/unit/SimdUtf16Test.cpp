@@ -1,0 +1,117 @@
+// The fast forms of the passes over UTF-16 code units against the scalar
+// reference: every short run of the units that matter (NUL, CR, LF, their
+// byte-swapped twins, others) at every offset around the edges of the
+// 64-unit blocks and at the end, in both byte orders, then long random runs.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "text/simd/Cpu.h"
+#include "text/simd/Utf16Units.h"
+
+namespace dide::simd {
+namespace {
+
+struct Variant {
+  const char* name;
+  UnitScan (*scan)(const unsigned char*, std::size_t, bool, bool);
+  char16_t* (*copy)(const unsigned char*, std::size_t, char16_t*, bool, bool);
+};
+
+std::vector<Variant> FastVariants() {
+  std::vector<Variant> variants;
+#if defined(__SSE2__)
+  variants.push_back({"SSE2", ScanUnitsSse2, CopyUnitsSse2});
+#endif
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+  if (HasAvx2())
+    variants.push_back({"AVX2", ScanUnitsAvx2, CopyUnitsAvx2});
+#endif
+  variants.push_back({"dispatched", ScanUnits, CopyUnits});
+  return variants;
+}
+
+std::string Show(const std::u16string& units) {
+  std::string text;
+  char hex[8];
+  for (char16_t u : units) {
+    std::snprintf(hex, sizeof hex, "%04X ", static_cast<unsigned>(u));
+    text += hex;
+  }
+  return text;
+}
+
+// Holds a variant against the scalar forms on `units` stored in a buffer of
+// exactly their size, for each byte order and NUL rule.
+bool Agrees(const Variant& variant, const std::u16string& units) {
+  const std::size_t n = units.size();
+  const auto bytes = std::make_unique<unsigned char[]>(2 * n + 1);
+  std::memcpy(bytes.get(), units.data(), 2 * n);
+  for (const bool swap : {false, true}) {
+    for (const bool stop : {false, true}) {
+      const UnitScan want = ScanUnitsScalar(bytes.get(), n, swap, stop);
+      const UnitScan got = variant.scan(bytes.get(), n, swap, stop);
+      EXPECT_EQ(got.nul, want.nul) << variant.name << " swap " << swap << ": " << Show(units);
+      EXPECT_EQ(got.missing_halves, want.missing_halves)
+          << variant.name << " swap " << swap << " stop " << stop << ": " << Show(units);
+      if (got.nul != want.nul || got.missing_halves != want.missing_halves)
+        return false;
+    }
+    for (const bool normalise : {false, true}) {
+      std::u16string expected(2 * n + 1, u'\0');
+      expected.resize(static_cast<std::size_t>(
+          CopyUnitsScalar(bytes.get(), n, expected.data(), swap, normalise) - expected.data()));
+      const auto out = std::make_unique<char16_t[]>(expected.size());
+      const char16_t* end = variant.copy(bytes.get(), n, out.get(), swap, normalise);
+      const std::u16string got(out.get(), static_cast<std::size_t>(end - out.get()));
+      EXPECT_EQ(got, expected) << variant.name << " swap " << swap << " normalise " << normalise
+                               << ": " << Show(units);
+      if (got != expected)
+        return false;
+    }
+  }
+  return true;
+}
+
+TEST(SimdUtf16, EveryShortRunAtEveryBlockEdge) {
+  const char16_t telling[] = {0x0000, 0x000D, 0x000A, 0x0D00, 0x0A00, 0x0041, 0xD800, 0xFFFF};
+  std::vector<std::u16string> pieces;
+  for (char16_t a : telling) {
+    for (char16_t b : telling) {
+      for (char16_t c : telling)
+        pieces.push_back({a, b, c});
+    }
+  }
+  for (const Variant& variant : FastVariants()) {
+    for (const std::u16string& piece : pieces) {
+      for (std::size_t offset : {0, 1, 61, 62, 63, 64, 65, 127, 128}) {
+        for (std::size_t after : {0, 1, 70}) {
+          std::u16string units(offset, u'x');
+          units += piece;
+          units.append(after, u'y');
+          ASSERT_TRUE(Agrees(variant, units));
+        }
+      }
+    }
+  }
+}
+
+TEST(SimdUtf16, RandomRunsOfEveryLength) {
+  std::mt19937 random(5);
+  const char16_t alphabet[] = {u'\r', u'\n', u'a', u'\0', u'\u3042', 0x0D00, 0x0A00};
+  for (int round = 0; round < 2000; ++round) {
+    std::u16string units(random() % 3000, u'a');
+    // Mostly text, with breaks of every kind and now and then a NUL.
+    for (char16_t& u : units)
+      u = random() % 8 == 0 ? alphabet[random() % 7] : static_cast<char16_t>(0x20 + random() % 90);
+    for (const Variant& variant : FastVariants())
+      ASSERT_TRUE(Agrees(variant, units));
+  }
+}
+
+}  // namespace
+}  // namespace dide::simd

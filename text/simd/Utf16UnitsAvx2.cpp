@@ -1,0 +1,125 @@
+// The passes over UTF-16 code units with AVX2, 64 units a block.
+#include "text/simd/Utf16Units.h"
+
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace dide::simd {
+namespace {
+
+constexpr std::size_t kBlock = 64;
+
+DIDE_AVX2 inline std::int16_t Stored(char16_t unit, bool swap) {
+  const auto u = static_cast<std::uint16_t>(unit);
+  return static_cast<std::int16_t>(swap ? (u >> 8 | u << 8) : u);
+}
+
+// Bit i: unit i of the 64 at p equals `stored`.
+DIDE_AVX2 inline std::uint64_t Equal(const unsigned char* p, std::int16_t stored) {
+  const __m256i value = _mm256_set1_epi16(stored);
+  std::uint64_t mask = 0;
+  for (int k = 0; k < 2; ++k) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * k));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64 * k + 32));
+    // Packing works within each 128-bit half; the permute puts the four
+    // quarters back in order.
+    const __m256i both = _mm256_permute4x64_epi64(
+        _mm256_packs_epi16(_mm256_cmpeq_epi16(a, value), _mm256_cmpeq_epi16(b, value)), 0xD8);
+    mask |= std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(both))} << (32 * k);
+  }
+  return mask;
+}
+
+DIDE_AVX2 char16_t* CopyRun(const unsigned char* bytes, std::size_t from, std::size_t to,
+                            char16_t* out, bool swap) {
+  const unsigned char* p = bytes + 2 * from;
+  std::size_t n = to - from;
+  if (!swap) {
+    std::memcpy(out, p, 2 * n);
+    return out + n;
+  }
+  const __m256i swap_bytes = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                              1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+  for (; n >= 16; n -= 16, p += 32, out += 16) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_shuffle_epi8(v, swap_bytes));
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    *out++ = scalar::UnitAt(p, i, true);
+  return out;
+}
+
+DIDE_AVX2 inline std::size_t Popcount(std::uint64_t mask) {
+  return static_cast<std::size_t>(std::popcount(mask));
+}
+
+}  // namespace
+
+DIDE_AVX2 UnitScan ScanUnitsAvx2(const unsigned char* bytes, std::size_t count, bool swap,
+                                 bool stop_at_nul) {
+  const std::int16_t cr_value = Stored(u'\r', swap);
+  const std::int16_t lf_value = Stored(u'\n', swap);
+  std::size_t missing = 0;
+  bool last_was_cr = false;
+  std::size_t i = 0;
+  for (; count - i >= kBlock; i += kBlock) {
+    const unsigned char* p = bytes + 2 * i;
+    std::uint64_t cr = Equal(p, cr_value);
+    std::uint64_t lf = Equal(p, lf_value);
+    const std::uint64_t zero = stop_at_nul ? Equal(p, 0) : 0;
+    if (zero != 0) {
+      const std::uint64_t below = (zero & (0 - zero)) - 1;
+      cr &= below;
+      lf &= below;
+    }
+    const std::uint64_t pairs = lf & (cr << 1 | (last_was_cr ? 1 : 0));
+    missing += Popcount(cr) + Popcount(lf);
+    missing -= 2 * Popcount(pairs);
+    if (zero != 0)
+      return {i + static_cast<std::size_t>(std::countr_zero(zero)), missing};
+    last_was_cr = (cr >> 63) != 0;
+  }
+  return scalar::ScanUnitsFrom(bytes, i, count, swap, stop_at_nul, missing, last_was_cr);
+}
+
+DIDE_AVX2 char16_t* CopyUnitsAvx2(const unsigned char* bytes, std::size_t count, char16_t* out,
+                                  bool swap, bool normalise) {
+  if (!normalise)
+    return CopyRun(bytes, 0, count, out, swap);
+  const std::int16_t cr_value = Stored(u'\r', swap);
+  const std::int16_t lf_value = Stored(u'\n', swap);
+  constexpr std::size_t kRun = 1024;
+  std::size_t done = 0;
+  std::size_t s = 0;
+  while (count - s > kBlock) {
+    const unsigned char* p = bytes + 2 * s;
+    const std::uint64_t cr = Equal(p, cr_value);
+    const std::uint64_t lf = Equal(p, lf_value);
+    const bool cr_before = s > 0 && scalar::UnitAt(bytes, s - 1, swap) == u'\r';
+    const bool lf_next = scalar::UnitAt(bytes, s + kBlock, swap) == u'\n';
+    const std::uint64_t lf_after = lf >> 1 | std::uint64_t{lf_next} << 63;
+    std::uint64_t lone = (cr & ~lf_after) | (lf & ~(cr << 1 | (cr_before ? 1 : 0)));
+    for (; lone != 0; lone &= lone - 1) {
+      const std::size_t at = s + static_cast<std::size_t>(std::countr_zero(lone));
+      out = CopyRun(bytes, done, at, out, swap);
+      *out++ = u'\r';
+      *out++ = u'\n';
+      done = at + 1;
+    }
+    s += kBlock;
+    if (s - done >= kRun) {
+      out = CopyRun(bytes, done, s, out, swap);
+      done = s;
+    }
+  }
+  return scalar::CopyUnits(bytes, done, count, count, out, swap, true);
+}
+
+}  // namespace dide::simd
+
+#endif  // DIDE_HAVE_AVX2_KERNELS
