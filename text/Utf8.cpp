@@ -1,8 +1,12 @@
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "sys/Parallel.h"
 #include "text/Pieces.h"
+#include "text/simd/Utf8Encode.h"
 
 namespace dide {
 namespace {
@@ -26,53 +30,34 @@ std::optional<std::u16string> DecodeUtf8Strict(std::span<const std::byte> bytes)
 }
 
 sys::ByteBuffer EncodeUtf8(std::u16string_view text, bool* exact) {
-  const char16_t* begin = text.data();
-  const char16_t* end = begin + text.size();
-
-  // First the size, so that the bytes go into one buffer of exactly that size.
-  std::size_t size = 0;
+  // In pieces, none cut between the halves of a surrogate pair; first the
+  // size of each, so that the bytes go into one buffer of exactly that size.
+  const char16_t* units = text.data();
+  const std::size_t count = text.size();
+  const std::size_t pieces = sys::PiecesFor(2 * count);
+  std::vector<std::size_t> bounds(pieces + 1, count);
+  bounds[0] = 0;
+  for (std::size_t i = 1; i < pieces; ++i) {
+    std::size_t at = std::max(bounds[i - 1], count / pieces * i);
+    if (at > 0 && at < count && IsHighSurrogate(units[at - 1]) && IsLowSurrogate(units[at]))
+      ++at;
+    bounds[i] = at;
+  }
+  std::vector<simd::Utf8Size> sizes(pieces);
+  sys::RunPieces(pieces, [&](std::size_t i) {
+    sizes[i] = simd::SizeAsUtf8(units + bounds[i], bounds[i + 1] - bounds[i]);
+  });
+  std::vector<std::size_t> at(pieces + 1, 0);
   bool all_exact = true;
-  for (const char16_t* p = begin; p < end; ++p) {
-    const char16_t c = *p;
-    if (c < 0x80) {
-      size += 1;
-    } else if (c < 0x800) {
-      size += 2;
-    } else if (IsHighSurrogate(c) && p + 1 < end && IsLowSurrogate(p[1])) {
-      size += 4;
-      ++p;
-    } else {
-      if (IsHighSurrogate(c) || IsLowSurrogate(c))
-        all_exact = false;
-      size += 3;
-    }
+  for (std::size_t i = 0; i < pieces; ++i) {
+    at[i + 1] = at[i] + sizes[i].bytes;
+    all_exact = all_exact && sizes[i].exact;
   }
-
-  sys::ByteBuffer bytes(size);
-  Byte* out = reinterpret_cast<Byte*>(bytes.Data());
-  for (const char16_t* p = begin; p < end; ++p) {
-    std::uint32_t c = *p;
-    if (c < 0x80) {
-      *out++ = static_cast<Byte>(c);
-    } else if (c < 0x800) {
-      *out++ = static_cast<Byte>(0xC0 | (c >> 6));
-      *out++ = static_cast<Byte>(0x80 | (c & 0x3F));
-    } else if (IsHighSurrogate(static_cast<char16_t>(c)) && p + 1 < end && IsLowSurrogate(p[1])) {
-      const std::uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00u);
-      ++p;
-      *out++ = static_cast<Byte>(0xF0 | (cp >> 18));
-      *out++ = static_cast<Byte>(0x80 | ((cp >> 12) & 0x3F));
-      *out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
-    } else {
-      if (IsHighSurrogate(static_cast<char16_t>(c)) || IsLowSurrogate(static_cast<char16_t>(c))) {
-        c = 0xFFFD;  // a lone surrogate has no UTF-8 form
-      }
-      *out++ = static_cast<Byte>(0xE0 | (c >> 12));
-      *out++ = static_cast<Byte>(0x80 | ((c >> 6) & 0x3F));
-      *out++ = static_cast<Byte>(0x80 | (c & 0x3F));
-    }
-  }
+  sys::ByteBuffer bytes(at.back());
+  auto* out = reinterpret_cast<unsigned char*>(bytes.Data());
+  sys::RunPieces(pieces, [&](std::size_t i) {
+    simd::EncodeAsUtf8(units + bounds[i], bounds[i + 1] - bounds[i], out + at[i]);
+  });
   if (exact)
     *exact = all_exact;
   return bytes;

@@ -13,6 +13,9 @@
 
 #include "sys/AnsiCodePage.h"
 #include "sys/Parallel.h"
+#if !defined(_WIN32)
+#include "sys/cp932/Cp932.h"
+#endif
 #include "text/Codec.h"
 #include "text/ControlText.h"
 #include "text/LineBreaks.h"
@@ -165,6 +168,33 @@ TEST_P(ControlTextTest, CutsFallBetweenTheHalvesOfPairsAndCharacters) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// Code page 932 in pieces against the converter run over the whole input:
+// random bytes, heavy with lead bytes, runs of them and 00s, so that cuts
+// fall after them all.
+TEST_P(ControlTextTest, CodePage932InPiecesAgreesWithTheWholeConversion) {
+  std::mt19937 random(23);
+  const unsigned char telling[] = {0x81, 0x82, 0x9F, 0xE0, 0xFC, 0x40, 0x7F, 0xA0, 0x00, 0x0D};
+  for (int round = 0; round < 300; ++round) {
+    Bytes bytes(random() % 400);
+    for (std::byte& b : bytes) {
+      b = static_cast<std::byte>(random() % 3 == 0 ? random() : telling[random() % 10]);
+    }
+    std::u16string whole(cp932::DecodedLength(bytes), u'\0');
+    const bool whole_exact = cp932::Decode(bytes, whole.data());
+    const sys::AnsiText text = sys::AnsiToText(bytes);
+    ASSERT_EQ(text.text, whole) << "round " << round;
+    ASSERT_EQ(text.exact, whole_exact) << "round " << round;
+
+    std::vector<std::byte> encoded(cp932::EncodedLength(whole));
+    const bool encoded_exact = cp932::Encode(whole, encoded.data());
+    const sys::AnsiBytes again = sys::TextToAnsi(whole);
+    ASSERT_EQ(Bytes(again.bytes.Data(), again.bytes.Data() + again.bytes.Size()), encoded);
+    ASSERT_EQ(again.exact, encoded_exact);
+  }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Pieces, ControlTextTest,
                          testing::Values(std::pair<std::size_t, std::size_t>{0, 4 << 20},

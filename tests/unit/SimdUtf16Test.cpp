@@ -4,6 +4,7 @@
 // 64-unit blocks and at the end, in both byte orders, then long random runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -45,6 +46,9 @@ std::string Show(const std::u16string& units) {
   return text;
 }
 
+constexpr std::size_t kGuard = 32;
+constexpr char16_t kGuardUnit = 0xA5A5;
+
 // Holds a variant against the scalar forms on `units` stored in a buffer of
 // exactly their size, for each byte order and NUL rule.
 bool Agrees(const Variant& variant, const std::u16string& units) {
@@ -65,12 +69,18 @@ bool Agrees(const Variant& variant, const std::u16string& units) {
       std::u16string expected(2 * n + 1, u'\0');
       expected.resize(static_cast<std::size_t>(
           CopyUnitsScalar(bytes.get(), n, expected.data(), swap, normalise) - expected.data()));
-      const auto out = std::make_unique<char16_t[]>(expected.size());
+      // Guard units after the exact size must stay as they are.
+      const auto out = std::make_unique<char16_t[]>(expected.size() + kGuard);
+      std::fill(out.get() + expected.size(), out.get() + expected.size() + kGuard, kGuardUnit);
       const char16_t* end = variant.copy(bytes.get(), n, out.get(), swap, normalise);
       const std::u16string got(out.get(), static_cast<std::size_t>(end - out.get()));
       EXPECT_EQ(got, expected) << variant.name << " swap " << swap << " normalise " << normalise
                                << ": " << Show(units);
-      if (got != expected)
+      const bool guarded =
+          std::all_of(out.get() + expected.size(), out.get() + expected.size() + kGuard,
+                      [](char16_t u) { return u == kGuardUnit; });
+      EXPECT_TRUE(guarded) << variant.name << " wrote past the end: " << Show(units);
+      if (got != expected || !guarded)
         return false;
     }
   }

@@ -59,6 +59,9 @@ std::u16string ScalarText(const Bytes& bytes, bool normalise) {
   return text;
 }
 
+constexpr std::size_t kGuard = 32;
+constexpr char16_t kGuardUnit = 0xA5A5;
+
 // Holds one variant against the scalar forms on `bytes`, placed in a buffer
 // of exactly their size so that a read or write past either end shows under
 // AddressSanitizer. Returns false (after reporting) on a difference.
@@ -82,12 +85,18 @@ bool Agrees(const Variant& variant, const Bytes& bytes) {
     return false;
   for (const bool normalise : {false, true}) {
     const std::u16string expected = ScalarText(bytes, normalise);
-    const auto out = std::make_unique<char16_t[]>(expected.size());
+    // Guard units after the exact size must stay as they are.
+    const auto out = std::make_unique<char16_t[]>(expected.size() + kGuard);
+    std::fill(out.get() + expected.size(), out.get() + expected.size() + kGuard, kGuardUnit);
     const char16_t* end = variant.convert(copy.get(), bytes.size(), out.get(), normalise);
     const std::u16string text(out.get(), static_cast<std::size_t>(end - out.get()));
     EXPECT_EQ(text, expected) << variant.name << (normalise ? " normalising: " : ": ")
                               << Show(bytes);
-    if (text != expected)
+    const bool guarded =
+        std::all_of(out.get() + expected.size(), out.get() + expected.size() + kGuard,
+                    [](char16_t u) { return u == kGuardUnit; });
+    EXPECT_TRUE(guarded) << variant.name << " wrote past the end: " << Show(bytes);
+    if (text != expected || !guarded)
       return false;
   }
   return true;
