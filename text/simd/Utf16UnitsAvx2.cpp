@@ -40,7 +40,8 @@ DIDE_AVX2 char16_t* CopyRun(const unsigned char* bytes, std::size_t from, std::s
   const unsigned char* p = bytes + 2 * from;
   std::size_t n = to - from;
   if (!swap) {
-    std::memcpy(out, p, 2 * n);
+    if (n != 0)  // an empty input may come without any memory behind it
+      std::memcpy(out, p, 2 * n);
     return out + n;
   }
   const __m256i swap_bytes = _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,

@@ -39,7 +39,8 @@ char16_t* CopyRun(const unsigned char* bytes, std::size_t from, std::size_t to, 
   const unsigned char* p = bytes + 2 * from;
   std::size_t n = to - from;
   if (!swap) {
-    std::memcpy(out, p, 2 * n);
+    if (n != 0)  // an empty input may come without any memory behind it
+      std::memcpy(out, p, 2 * n);
     return out + n;
   }
   for (; n >= 8; n -= 8, p += 16, out += 8) {

@@ -1,0 +1,193 @@
+// The vector kernels of the codecs (scalar, SSE2 and AVX2 forms of each
+// pass) and the piecewise, multi-threaded decode of a load, held against the
+// plain references: every form of a pass gives what the rules give, and a
+// load's one-pass decode gives the text of decoding, normalising the breaks
+// and cutting at the first U+0000 one after the other, however the bytes are
+// cut into pieces.
+//
+// Input: the first byte sets how the conversions cut their input into pieces
+// (one, or at most 2..5 pieces, a thread each, of at least 1..76 bytes), the
+// rest is the bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sys/AnsiCodePage.h"
+#include "sys/Parallel.h"
+#include "tests/fuzz/Check.h"
+#include "tests/fuzz/Reference.h"
+#include "text/Codec.h"
+#include "text/ControlText.h"
+#include "text/Utf16.h"
+#include "text/Utf8.h"
+#include "text/simd/Cpu.h"
+#include "text/simd/Utf16Units.h"
+#include "text/simd/Utf8Decode.h"
+
+namespace {
+
+namespace ref = dide::reference;
+namespace simd = dide::simd;
+using dide::TextEncoding;
+using ref::Bytes;
+
+using ScanUtf8Form = simd::Utf8Scan (*)(const unsigned char*, std::size_t);
+using ConvertUtf8Form = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool);
+using ScanUnitsForm = simd::UnitScan (*)(const unsigned char*, std::size_t, bool, bool);
+using CopyUnitsForm = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool, bool);
+
+struct Utf8Form {
+  ScanUtf8Form scan;
+  ConvertUtf8Form convert;
+};
+struct UnitsForm {
+  ScanUnitsForm scan;
+  CopyUnitsForm copy;
+};
+
+std::vector<Utf8Form> Utf8Forms() {
+  std::vector<Utf8Form> forms = {{simd::ScanUtf8Scalar, simd::ConvertUtf8Scalar},
+                                 {simd::ScanUtf8, simd::ConvertUtf8}};
+#if defined(__SSE2__)
+  forms.push_back({simd::ScanUtf8Sse2, simd::ConvertUtf8Sse2});
+#endif
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+  if (simd::HasAvx2())
+    forms.push_back({simd::ScanUtf8Avx2, simd::ConvertUtf8Avx2});
+#endif
+  return forms;
+}
+
+std::vector<UnitsForm> UnitsForms() {
+  std::vector<UnitsForm> forms = {{simd::ScanUnitsScalar, simd::CopyUnitsScalar},
+                                  {simd::ScanUnits, simd::CopyUnits}};
+#if defined(__SSE2__)
+  forms.push_back({simd::ScanUnitsSse2, simd::CopyUnitsSse2});
+#endif
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+  if (simd::HasAvx2())
+    forms.push_back({simd::ScanUnitsAvx2, simd::CopyUnitsAvx2});
+#endif
+  return forms;
+}
+
+std::size_t MissingHalves(const std::u16string& text) {
+  return ref::NormaliseLineBreaks(text).size() - text.size();
+}
+
+std::u16string UpToNul(const std::u16string& text) {
+  return text.substr(0, text.find(u'\0'));
+}
+
+void CheckUtf8Forms(const Bytes& bytes) {
+  const std::optional<std::u16string> expected = ref::DecodeUtf8(bytes);
+  for (const Utf8Form& form : Utf8Forms()) {
+    const simd::Utf8Scan scan = form.scan(bytes.data(), bytes.size());
+    FUZZ_CHECK(scan.well_formed == expected.has_value());
+    if (!expected)
+      continue;
+    const std::u16string prefix = UpToNul(*expected);
+    std::size_t nul = 0;
+    while (nul < bytes.size() && bytes[nul] != 0)
+      ++nul;
+    FUZZ_CHECK(scan.units == expected->size());
+    FUZZ_CHECK(scan.nul == nul);
+    FUZZ_CHECK(scan.prefix_units == prefix.size());
+    FUZZ_CHECK(scan.prefix_missing_halves == MissingHalves(prefix));
+
+    for (const bool normalise : {false, true}) {
+      const std::u16string want = normalise ? ref::NormaliseLineBreaks(*expected) : *expected;
+      std::u16string out(want.size() + 1, u'\uFFFF');
+      char16_t* end = form.convert(bytes.data(), bytes.size(), out.data(), normalise);
+      FUZZ_CHECK(end == out.data() + want.size());
+      out.resize(want.size());
+      FUZZ_CHECK(out == want);
+    }
+  }
+}
+
+void CheckUnitForms(const Bytes& bytes) {
+  const std::size_t count = bytes.size() / 2;
+  for (const bool swap : {false, true}) {
+    // Not swapped, the units are in this processor's order: little-endian.
+    const std::u16string units = ref::DecodeUtf16(bytes, !swap);
+    for (const UnitsForm& form : UnitsForms()) {
+      for (const bool stop_at_nul : {false, true}) {
+        const simd::UnitScan scan = form.scan(bytes.data(), count, swap, stop_at_nul);
+        const std::u16string scanned = stop_at_nul ? UpToNul(units) : units;
+        FUZZ_CHECK(scan.nul == scanned.size());
+        FUZZ_CHECK(scan.missing_halves == MissingHalves(scanned));
+      }
+      for (const bool normalise : {false, true}) {
+        const std::u16string want = normalise ? ref::NormaliseLineBreaks(units) : units;
+        std::u16string out(want.size() + 1, u'\uFFFF');
+        char16_t* end = form.copy(bytes.data(), count, out.data(), swap, normalise);
+        FUZZ_CHECK(end == out.data() + want.size());
+        out.resize(want.size());
+        FUZZ_CHECK(out == want);
+      }
+    }
+  }
+}
+
+// The load's one pass against its three steps, for each encoding.
+void CheckDecodeForControl(const Bytes& bytes) {
+  for (const TextEncoding* encoding : {&TextEncoding::UTF8(), &TextEncoding::Unicode(),
+                                       &TextEncoding::BigEndianUnicode(), &TextEncoding::ANSI()}) {
+    const ref::Decoded decoded = ref::Decode(*encoding, bytes);
+    const std::u16string normalised = ref::NormaliseLineBreaks(decoded.text);
+    const std::u16string want = UpToNul(normalised);
+    const dide::ControlText got = dide::DecodeForControl(*encoding, ref::AsSpan(bytes));
+    FUZZ_CHECK(got.text == want);
+    FUZZ_CHECK(got.complete == (decoded.complete && want.size() == normalised.size()));
+  }
+}
+
+// The public conversions, which cut large inputs into pieces too.
+void CheckConversionsInPieces(const Bytes& bytes) {
+  const std::u16string text = ref::DecodeUtf16(bytes, true);
+  FUZZ_CHECK(dide::DecodeUtf8Strict(ref::AsSpan(bytes)) == ref::DecodeUtf8(bytes));
+  FUZZ_CHECK(ref::ToBytes(dide::EncodeUtf8(text).Span()) == ref::EncodeUtf8(text));
+  for (const bool little : {true, false}) {
+    const auto order = little ? dide::ByteOrder::kLittleEndian : dide::ByteOrder::kBigEndian;
+    FUZZ_CHECK(dide::DecodeUtf16(ref::AsSpan(bytes), order) == ref::DecodeUtf16(bytes, little));
+    FUZZ_CHECK(ref::ToBytes(dide::EncodeUtf16(text, order).Span()) ==
+               ref::EncodeUtf16(text, little));
+  }
+  const dide::sys::AnsiText ansi = dide::sys::AnsiToText(ref::AsSpan(bytes));
+  const ref::Decoded ansi_expected = ref::Decode(TextEncoding::ANSI(), bytes);
+  FUZZ_CHECK(ansi.text == ansi_expected.text);
+  FUZZ_CHECK(ansi.exact == ansi_expected.complete);
+  const dide::sys::AnsiBytes encoded = dide::sys::TextToAnsi(text);
+  const ref::Encoded encoded_expected = ref::Encode(TextEncoding::ANSI(), text);
+  FUZZ_CHECK(ref::ToBytes(encoded.bytes.Span()) == encoded_expected.bytes);
+  FUZZ_CHECK(encoded.exact == encoded_expected.exact);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  (void)TextEncoding::ANSI();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0)
+    return 0;
+  // One input in four is cut into pieces: each piece costs a thread, and
+  // threads are slow to start under the sanitizers.
+  const bool in_pieces = (data[0] & 0xC0) == 0xC0;
+  const std::size_t most_pieces = in_pieces ? 2 + (data[0] & 3) : 1;
+  const std::size_t piece_bytes = 1 + ((data[0] >> 2) & 15) * 5;
+  dide::sys::SetPieceLimits(most_pieces, piece_bytes);
+  const Bytes bytes(data + 1, data + size);
+
+  CheckUtf8Forms(bytes);
+  CheckUnitForms(bytes);
+  CheckDecodeForControl(bytes);
+  CheckConversionsInPieces(bytes);
+  return 0;
+}
