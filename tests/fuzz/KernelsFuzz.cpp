@@ -1,5 +1,5 @@
 // The vector kernels of the codecs (scalar, SSE2 and AVX2 forms of each
-// pass) and the piecewise, multi-threaded decode of a load, held against the
+// pass, decoding and encoding) and the piecewise, multi-threaded decode of a load, held against the
 // plain references: every form of a pass gives what the rules give, and a
 // load's one-pass decode gives the text of decoding, normalising the breaks
 // and cutting at the first U+0000 one after the other, however the bytes are
@@ -9,6 +9,7 @@
 // (one, or at most 2..5 pieces, a thread each, of at least 1..76 bytes), the
 // rest is the bytes.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,7 @@
 #include "text/simd/Cpu.h"
 #include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Decode.h"
+#include "text/simd/Utf8Encode.h"
 
 namespace {
 
@@ -38,6 +40,14 @@ using ScanUtf8Form = simd::Utf8Scan (*)(const unsigned char*, std::size_t);
 using ConvertUtf8Form = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool);
 using ScanUnitsForm = simd::UnitScan (*)(const unsigned char*, std::size_t, bool, bool);
 using CopyUnitsForm = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool, bool);
+
+using SizeAsUtf8Form = simd::Utf8Size (*)(const char16_t*, std::size_t);
+using EncodeAsUtf8Form = void (*)(const char16_t*, std::size_t, unsigned char*);
+
+struct Utf8EncodeForm {
+  SizeAsUtf8Form size;
+  EncodeAsUtf8Form encode;
+};
 
 struct Utf8Form {
   ScanUtf8Form scan;
@@ -57,6 +67,19 @@ std::vector<Utf8Form> Utf8Forms() {
 #if defined(DIDE_HAVE_AVX2_KERNELS)
   if (simd::HasAvx2())
     forms.push_back({simd::ScanUtf8Avx2, simd::ConvertUtf8Avx2});
+#endif
+  return forms;
+}
+
+std::vector<Utf8EncodeForm> Utf8EncodeForms() {
+  std::vector<Utf8EncodeForm> forms = {{simd::SizeAsUtf8Scalar, simd::EncodeAsUtf8Scalar},
+                                       {simd::SizeAsUtf8, simd::EncodeAsUtf8}};
+#if defined(__SSE2__)
+  forms.push_back({simd::SizeAsUtf8Sse2, simd::EncodeAsUtf8Sse2});
+#endif
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+  if (simd::HasAvx2())
+    forms.push_back({simd::SizeAsUtf8Avx2, simd::EncodeAsUtf8Avx2});
 #endif
   return forms;
 }
@@ -106,6 +129,22 @@ void CheckUtf8Forms(const Bytes& bytes) {
       out.resize(want.size());
       FUZZ_CHECK(out == want);
     }
+  }
+}
+
+// The text's UTF-8, each form writing exactly its size and not a byte more.
+void CheckUtf8EncodeForms(const std::u16string& text) {
+  bool exact = false;
+  const Bytes want = ref::EncodeUtf8(text, &exact);
+  for (const Utf8EncodeForm& form : Utf8EncodeForms()) {
+    const simd::Utf8Size size = form.size(text.data(), text.size());
+    FUZZ_CHECK(size.bytes == want.size());
+    FUZZ_CHECK(size.exact == exact);
+    Bytes out(want.size() + 32, 0xA5);
+    form.encode(text.data(), text.size(), out.data());
+    FUZZ_CHECK(std::equal(want.begin(), want.end(), out.begin()));
+    for (std::size_t i = want.size(); i < out.size(); ++i)
+      FUZZ_CHECK(out[i] == 0xA5);
   }
 }
 
@@ -186,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes bytes(data + 1, data + size);
 
   CheckUtf8Forms(bytes);
+  CheckUtf8EncodeForms(ref::DecodeUtf16(bytes, true));
   CheckUnitForms(bytes);
   CheckDecodeForControl(bytes);
   CheckConversionsInPieces(bytes);
