@@ -1,6 +1,3 @@
-// Built as C++23 where the compiler offers it (see sys/CMakeLists.txt): only
-// there does the standard library let a string grow without clearing the new
-// units. The string's layout is the same in every language mode.
 #include "sys/TextOfSize.h"
 
 namespace dide::sys {
@@ -9,17 +6,10 @@ std::u16string MakeTextOfSize(std::size_t size, FillUnits fill, const void* cont
   std::u16string text;
   if (size == 0)
     return text;
-#if defined(__cpp_lib_string_resize_and_overwrite)
-  // The size is returned as asked: libstdc++ 12 may pass a larger count,
-  // the capacity it chose, to the operation.
-  text.resize_and_overwrite(size, [&](char16_t* out, std::size_t) {
-    fill(context, out);
-    return size;
-  });
-#else
+  // C++20's strings cannot grow without clearing the new units; the clearing
+  // pass stays until the project moves to a library with resize_and_overwrite.
   text.resize(size);
   fill(context, text.data());
-#endif
   return text;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A text of a known size whose code units are written once, by the converter
-// that produces them, instead of being cleared first and then written over:
-// a load builds texts of up to hundreds of megabytes, and clearing them is a
-// pass over memory as long as the conversion itself.
+// A text of a known size whose code units are all written by the converter
+// that produces them: the one place where a load's texts are made, so that
+// the clearing pass C++20's strings still make (see TextOfSize.cpp) can go
+// there once the library allows it.
 
 #include <cstddef>
 #include <string>
