@@ -62,7 +62,8 @@ bool Agrees(const Variant& variant, const std::u16string& text) {
   const auto out = std::make_unique<unsigned char[]>(want.bytes + kGuard);
   std::memset(out.get() + want.bytes, kGuardByte, kGuard);
   variant.encode(text.data(), text.size(), out.get());
-  const bool same = std::memcmp(out.get(), expected.data(), want.bytes) == 0;
+  // An empty vector's data() may be null, which memcmp must never see.
+  const bool same = want.bytes == 0 || std::memcmp(out.get(), expected.data(), want.bytes) == 0;
   EXPECT_TRUE(same) << variant.name << ": " << Show(text);
   bool guarded = true;
   for (std::size_t k = 0; k < kGuard; ++k)
