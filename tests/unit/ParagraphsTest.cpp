@@ -1,0 +1,112 @@
+// A document's text with U+2029 between its lines, made the program's text:
+// against a plain loop, with the pieces it is cut into forced small so that
+// cuts fall next to separators and NULs; and the kernels it runs on against
+// their scalar reference.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sys/Parallel.h"
+#include "text/LineBreaks.h"
+#include "text/simd/Cpu.h"
+#include "text/simd/Paragraphs.h"
+
+namespace dide {
+namespace {
+
+std::u16string Plain(const std::u16string& text) {
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c == u'\0')
+      break;
+    out += c == u'\u2029' ? std::u16string(u"\r\n") : std::u16string(1, c);
+  }
+  return out;
+}
+
+TEST(ParagraphsToLineBreaks, Cases) {
+  struct Case {
+    std::u16string in;
+    std::u16string out;
+  };
+  const Case cases[] = {
+      {u"", u""},
+      {u"a", u"a"},
+      {u"a\u2029b", u"a\r\nb"},
+      {u"\u2029\u2029", u"\r\n\r\n"},
+      {u"a\r\nb\u2029", u"a\r\nb\r\n"},  // other breaks stay as they are
+      {std::u16string(u"a\u2029\0b\u2029", 5), u"a\r\n"},
+      {std::u16string(u"\0", 1), u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ParagraphsToLineBreaks(c.in), c.out);
+}
+
+TEST(ParagraphsToLineBreaks, AgreesWithAPlainLoopInAnyPieces) {
+  std::mt19937 random(31);
+  const char16_t alphabet[] = {u'a', u'\u3042', u'\u2029', u'\r', u'\n', u'\0'};
+  for (const auto& [most, bytes] :
+       {std::pair<std::size_t, std::size_t>{0, 4 << 20}, {8, 5}, {3, 1}}) {
+    sys::SetPieceLimits(most, bytes);
+    for (int round = 0; round < 400; ++round) {
+      std::u16string text(random() % 300, u'a');
+      for (char16_t& c : text)
+        c = alphabet[random() % (random() % 40 == 0 ? 6 : 5)];
+      ASSERT_EQ(ParagraphsToLineBreaks(text), Plain(text)) << "round " << round;
+    }
+  }
+  sys::SetPieceLimits(0, std::size_t{4} << 20);
+}
+
+// The fast forms of the two passes against the scalar reference: separators
+// and NULs at every offset around the edges of the 64-unit blocks, with guard
+// units past the exact size that must stay.
+TEST(ParagraphKernels, FastFormsAgreeWithTheScalarAtEveryBlockEdge) {
+  struct Variant {
+    const char* name;
+    simd::ParagraphScan (*scan)(const char16_t*, std::size_t);
+    char16_t* (*copy)(const char16_t*, std::size_t, char16_t*);
+  };
+  std::vector<Variant> variants;
+#if defined(__SSE2__)
+  variants.push_back({"SSE2", simd::ScanParagraphsSse2, simd::CopyParagraphsSse2});
+#endif
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+  if (simd::HasAvx2())
+    variants.push_back({"AVX2", simd::ScanParagraphsAvx2, simd::CopyParagraphsAvx2});
+#endif
+  const std::u16string pieces[] = {u"\u2029", u"\u2029\u2029", std::u16string(1, u'\0'),
+                                   std::u16string(u"\u2029\0", 2), u"\u2028\u202A"};
+  constexpr std::size_t kGuard = 16;
+  for (const Variant& variant : variants) {
+    for (const std::u16string& piece : pieces) {
+      for (std::size_t offset = 0; offset < 140; ++offset) {
+        for (std::size_t after : {0, 1, 63, 64, 65, 130}) {
+          std::u16string text(offset, u'a');
+          text += piece;
+          text.append(after, u'\u3042');
+          const simd::ParagraphScan want = simd::ScanParagraphsScalar(text.data(), text.size());
+          const simd::ParagraphScan got = variant.scan(text.data(), text.size());
+          ASSERT_EQ(got.separators, want.separators) << variant.name << " at " << offset;
+          ASSERT_EQ(got.nul, want.nul) << variant.name << " at " << offset;
+          std::u16string expected(text.size() * 2, u'\0');
+          expected.resize(static_cast<std::size_t>(
+              simd::CopyParagraphsScalar(text.data(), text.size(), expected.data()) -
+              expected.data()));
+          std::vector<char16_t> out(expected.size() + kGuard, u'\uA5A5');
+          const char16_t* end = variant.copy(text.data(), text.size(), out.data());
+          ASSERT_EQ(std::u16string(out.data(), static_cast<std::size_t>(end - out.data())),
+                    expected)
+              << variant.name << " at " << offset;
+          for (std::size_t k = 0; k < kGuard; ++k)
+            ASSERT_EQ(out[expected.size() + k], u'\uA5A5') << variant.name << " wrote past the end";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dide

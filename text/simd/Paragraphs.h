@@ -1,0 +1,38 @@
+#pragma once
+// The passes that make a text whose lines end in U+2029 (as Qt's document
+// separates them) the program's text: the first counts the separators before
+// the first U+0000, the second writes each as CR LF. As with the other
+// kernels: a scalar reference, an SSE2 and an AVX2 form, and the best the
+// processor has under the plain names.
+
+#include <cstddef>
+
+#include "text/simd/Cpu.h"
+
+namespace dide::simd {
+
+struct ParagraphScan {
+  std::size_t separators = 0;  // before the NUL
+  std::size_t nul = 0;         // index of the first U+0000, or the count
+};
+
+ParagraphScan ScanParagraphs(const char16_t* units, std::size_t count);
+ParagraphScan ScanParagraphsScalar(const char16_t* units, std::size_t count);
+#if defined(__SSE2__)
+ParagraphScan ScanParagraphsSse2(const char16_t* units, std::size_t count);
+#endif
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+ParagraphScan ScanParagraphsAvx2(const char16_t* units, std::size_t count);
+#endif
+
+// Writes the `count` units, each U+2029 as CR LF; returns the end.
+char16_t* CopyParagraphs(const char16_t* units, std::size_t count, char16_t* out);
+char16_t* CopyParagraphsScalar(const char16_t* units, std::size_t count, char16_t* out);
+#if defined(__SSE2__)
+char16_t* CopyParagraphsSse2(const char16_t* units, std::size_t count, char16_t* out);
+#endif
+#if defined(DIDE_HAVE_AVX2_KERNELS)
+char16_t* CopyParagraphsAvx2(const char16_t* units, std::size_t count, char16_t* out);
+#endif
+
+}  // namespace dide::simd
