@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPalette>
+#include <QResizeEvent>
 #include <QStringList>
 
 namespace dide::ui {
@@ -61,6 +62,22 @@ void Memo::focusInEvent(QFocusEvent* event) {
   if (back_from_popup && event->reason() == Qt::PopupFocusReason)
     return;
   QPlainTextEdit::focusInEvent(event);
+}
+
+// Qt's plain-text editor lays out every line again whenever its width
+// changes, and gives each line a layout object of its own on the way (some
+// 260 bytes a line, kept for good): with a million lines, the first show
+// alone took 0.4 s and 260 MB more. Lines that never wrap do not change with
+// the width, so the width change is passed on as none; the scroll bars are
+// still fitted to the new size. The editor's lines were laid out once, at
+// the width they then had, when NoWrap was set.
+void Memo::resizeEvent(QResizeEvent* event) {
+  if (lineWrapMode() != QPlainTextEdit::NoWrap) {
+    QPlainTextEdit::resizeEvent(event);
+    return;
+  }
+  QResizeEvent same_width(event->size(), QSize(event->size().width(), event->oldSize().height()));
+  QPlainTextEdit::resizeEvent(&same_width);
 }
 
 void Memo::insertFromMimeData(const QMimeData* source) {

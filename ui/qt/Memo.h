@@ -26,6 +26,8 @@ class Memo final : public QPlainTextEdit {
   // A pasted or dropped text keeps only what precedes its first U+0000,
   // because the control's text never holds one.
   void insertFromMimeData(const QMimeData* source) override;
+  // A new width does not lay the lines out again: they never wrap here.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void HideSelectionWithoutFocus();
