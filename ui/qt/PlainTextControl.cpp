@@ -10,6 +10,8 @@
 #include <new>
 #include <optional>
 
+#include "text/LineBreaks.h"
+
 namespace dide::ui {
 namespace {
 
@@ -55,33 +57,14 @@ bool RoomForDocument(std::size_t code_units, std::size_t lines) {
   return true;
 }
 
-QString ToQString(std::u16string_view text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
 std::u16string PlainTextControl::Text() const {
   // toRawText keeps every character as the document holds it; toPlainText
-  // would turn no-break spaces into spaces.
-  const QTextDocument& document = *edit_.document();
-  const QString raw = document.toRawText();
-  std::u16string text;
-  // Each paragraph after the first adds one code unit: U+2029 becomes CR LF.
-  text.reserve(static_cast<std::size_t>(raw.size()) +
-               static_cast<std::size_t>(std::max(document.blockCount() - 1, 0)));
-  for (const QChar c : raw) {
-    const char16_t unit = c.unicode();
-    if (unit == u'\0')
-      break;
-    if (unit == kParagraphSeparator) {
-      text.push_back(u'\r');
-      text.push_back(u'\n');
-    } else {
-      text.push_back(unit);
-    }
-  }
-  return text;
+  // would turn no-break spaces into spaces. Its paragraphs end in U+2029.
+  const QString raw = edit_.document()->toRawText();
+  return ParagraphsToLineBreaks(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                                    static_cast<std::size_t>(raw.size())));
 }
 
 bool PlainTextControl::ReplaceText(std::u16string text) {
@@ -92,9 +75,11 @@ bool PlainTextControl::ReplaceText(std::u16string text) {
   bool document_touched = false;
   try {
     old_text = edit_.document()->toRawText();
-    // The document reads CR LF as one paragraph break.
-    const QString replacement = ToQString(text);
-    text = std::u16string();  // give the memory back before the document grows
+    // The document reads CR LF as one paragraph break. It copies what it
+    // takes, so the string it is given only looks at `text`: no copy of a
+    // text of up to hundreds of megabytes, nor the time to make one.
+    const QString replacement = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
+                                                     static_cast<qsizetype>(text.size()));
     document_touched = true;
     edit_.setPlainText(replacement);
   } catch (const std::bad_alloc&) {
