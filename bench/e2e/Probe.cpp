@@ -1,0 +1,291 @@
+// The whole-program benchmark's stopwatch: runs one editor and measures it
+// the same way whatever editor it is, from outside.
+//
+//   e2e_probe [--cwd DIR] [--quiet SECONDS] [--timeout SECONDS] -- PROGRAM [ARGS...]
+//   e2e_probe --write-flush FILE   (the time to write and flush FILE's bytes)
+//
+// Prints key=value lines:
+//   visible  seconds from exec to the first window of the process being mapped
+//   idle     seconds from exec to the moment its CPU time stops growing after
+//            that (loaded and laid out: a window shown before its text is in
+//            has not finished); the process must then stay quiet for --quiet
+//            seconds (less than 2% of one processor)
+//   cpu      the process's CPU seconds (all threads) up to idle
+//   peak_kib its peak resident memory (VmHWM) at idle
+//   close    seconds from the close request (WM_DELETE_WINDOW, as a window
+//            manager sends when its close button is clicked) to the exit
+//   close_peak_kib  peak resident memory up to the exit
+//   exit     the exit status (or 128 + signal)
+// A step that does not finish within --timeout is reported as "timeout" and
+// the process is killed.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+void Pause(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+// The CPU time of all threads of `pid`, from the scheduler's own accounts
+// (nanoseconds, unlike the clock ticks of /proc/PID/stat).
+std::optional<double> CpuSeconds(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir)
+    return std::nullopt;
+  double total = 0;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.')
+      continue;
+    std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+    unsigned long long running_ns = 0;
+    if (stat >> running_ns)
+      total += static_cast<double>(running_ns) / 1e9;
+  }
+  closedir(dir);
+  return total;
+}
+
+long PeakKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0)
+      return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+class XDisplay {
+ public:
+  XDisplay() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) {
+      std::fprintf(stderr, "e2e_probe: cannot open the display\n");
+      std::exit(2);
+    }
+    net_wm_pid_ = XInternAtom(display_, "_NET_WM_PID", False);
+    wm_protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    wm_delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  }
+  ~XDisplay() { XCloseDisplay(display_); }
+
+  // A mapped window (viewable) whose _NET_WM_PID is `pid`, searched through
+  // the window manager's frames.
+  Window FindVisible(pid_t pid) { return Search(DefaultRootWindow(display_), pid, 0); }
+
+  void RequestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = wm_protocols_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(wm_delete_window_);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  Window Search(Window window, pid_t pid, int depth) {
+    if (depth > 0 && PidOf(window) == pid) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable)
+        return window;
+    }
+    if (depth >= 3)
+      return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, window, &root, &parent, &children, &count))
+      return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+      found = Search(children[i], pid, depth + 1);
+    if (children)
+      XFree(children);
+    return found;
+  }
+
+  long PidOf(Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display_, window, net_wm_pid_, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+      if (items == 1 && format == 32)
+        pid = *reinterpret_cast<long*>(data);
+      XFree(data);
+    }
+    return pid;
+  }
+
+  ::Display* display_;
+  Atom net_wm_pid_;
+  Atom wm_protocols_;
+  Atom wm_delete_window_;
+};
+
+int WriteFlush(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string target = std::string(path) + ".write-flush";
+  const Clock::time_point start = Clock::now();
+  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0)
+    return 1;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0)
+      return 1;
+    done += static_cast<std::size_t>(n);
+  }
+  fsync(fd);
+  close(fd);
+  std::printf("write_flush=%.6f\n", Seconds(start, Clock::now()));
+  unlink(target.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string cwd;
+  double quiet = 2.0;
+  double timeout = 300;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--write-flush" && i + 1 < argc)
+      return WriteFlush(argv[i + 1]);
+    if (arg == "--cwd" && i + 1 < argc) {
+      cwd = argv[++i];
+    } else if (arg == "--quiet" && i + 1 < argc) {
+      quiet = std::atof(argv[++i]);
+    } else if (arg == "--timeout" && i + 1 < argc) {
+      timeout = std::atof(argv[++i]);
+    } else if (arg == "--") {
+      ++i;
+      break;
+    } else {
+      std::fprintf(stderr, "e2e_probe: unknown option %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (i >= argc) {
+    std::fprintf(stderr, "usage: e2e_probe [--cwd DIR] [--quiet S] [--timeout S] -- PROGRAM...\n");
+    return 2;
+  }
+
+  XDisplay display;
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+      _exit(126);
+    execvp(argv[i], argv + i);
+    _exit(127);
+  }
+  int status = 0;
+  auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
+  auto report_exit = [&] {
+    std::printf("exit=%d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  };
+  auto give_up = [&](const char* step) {
+    std::printf("%s=timeout\n", step);
+    kill(-pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    report_exit();
+    return 1;
+  };
+
+  // Visible: polled every two milliseconds.
+  Window window = 0;
+  while (!(window = display.FindVisible(pid))) {
+    if (exited()) {
+      std::printf("visible=exited\n");
+      report_exit();
+      return 1;
+    }
+    if (Seconds(start, Clock::now()) > timeout)
+      return give_up("visible");
+    Pause(0.002);
+  }
+  const Clock::time_point visible = Clock::now();
+  std::printf("visible=%.4f\n", Seconds(start, visible));
+  std::fflush(stdout);
+
+  // Idle: the last moment the process ran more than 10% of a processor over
+  // a 50 ms interval, once `quiet` seconds have followed it with less than
+  // 2% in all.
+  constexpr double kInterval = 0.05;
+  Clock::time_point busy_until = visible;
+  double cpu_at_busy = CpuSeconds(pid).value_or(0);
+  double previous = cpu_at_busy;
+  for (;;) {
+    Pause(kInterval);
+    const Clock::time_point now = Clock::now();
+    const std::optional<double> cpu = CpuSeconds(pid);
+    if (!cpu)
+      return give_up("idle");
+    if (*cpu - previous > 0.1 * kInterval) {
+      busy_until = now;
+      cpu_at_busy = *cpu;
+    }
+    previous = *cpu;
+    if (Seconds(busy_until, now) >= quiet && *cpu - cpu_at_busy < 0.02 * quiet)
+      break;
+    if (Seconds(start, now) > timeout)
+      return give_up("idle");
+  }
+  std::printf("idle=%.4f\ncpu=%.4f\npeak_kib=%ld\n", Seconds(start, busy_until), cpu_at_busy,
+              PeakKib(pid));
+  std::fflush(stdout);
+
+  // Close: the request, then the exit, watching the peak on the way.
+  long close_peak = PeakKib(pid);
+  const Clock::time_point asked = Clock::now();
+  display.RequestClose(window);
+  while (!exited()) {
+    const long peak = PeakKib(pid);
+    if (peak > close_peak)
+      close_peak = peak;
+    if (Seconds(asked, Clock::now()) > timeout)
+      return give_up("close");
+    Pause(0.001);
+  }
+  std::printf("close=%.4f\nclose_peak_kib=%ld\n", Seconds(asked, Clock::now()), close_peak);
+  report_exit();
+  return 0;
+}
