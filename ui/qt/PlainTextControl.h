@@ -26,6 +26,10 @@ class PlainTextControl final : public TextControl {
   void ResumeRepaint() override;
 
  private:
+  // The document's text becomes `text`, given to it in pieces (see there).
+  void SetTextInPieces(std::u16string& text);
+  static void GiveBack(std::u16string& text, std::size_t begin, std::size_t end);
+
   QPlainTextEdit& edit_;
   int suspended_ = 0;
 };
