@@ -1,9 +1,9 @@
 #pragma once
-// The UTF-8 and UTF-16 passes of text/simd run over a large input in pieces,
-// one thread a piece (see sys/Parallel.h). The pieces are cut where a
-// character begins and never between the CR and LF of a pair, so that each
-// piece is checked, counted and converted as if it stood alone and the
-// results join up to exactly those of the whole.
+// The UTF-8 and UTF-16 passes of text/simd run over an input in pieces (see
+// sys/Parallel.h: one piece in the program, many in the tests). The pieces
+// are cut where a character begins and never between the CR and LF of a
+// pair, so that each piece is checked, counted and converted as if it stood
+// alone and the results join up to exactly those of the whole.
 
 #include <cstddef>
 #include <string>
