@@ -80,6 +80,12 @@ long PeakKib(pid_t pid) {
   return -1;
 }
 
+// Windows come and go while the tree is searched; asking about one that has
+// just gone is no error here (Xlib's own handler would end the probe).
+int IgnoreXErrors(::Display*, XErrorEvent*) {
+  return 0;
+}
+
 class XDisplay {
  public:
   XDisplay() : display_(XOpenDisplay(nullptr)) {
@@ -87,6 +93,7 @@ class XDisplay {
       std::fprintf(stderr, "e2e_probe: cannot open the display\n");
       std::exit(2);
     }
+    XSetErrorHandler(IgnoreXErrors);
     net_wm_pid_ = XInternAtom(display_, "_NET_WM_PID", False);
     wm_protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     wm_delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
@@ -217,6 +224,10 @@ int main(int argc, char** argv) {
     execvp(argv[i], argv + i);
     _exit(127);
   }
+  // First, so that whoever runs the probe can end the editor whatever
+  // happens to the probe.
+  std::printf("pid=%d\n", static_cast<int>(pid));
+  std::fflush(stdout);
   int status = 0;
   auto exited = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
   auto report_exit = [&] {
