@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 
 .PHONY: all deps deps-linux build asan win32 test test-linux test-asan test-windows test-fuzz \
-        run bench fuzz dist install format clean
+        run bench bench-e2e fuzz dist install format clean
 
 all: build
 
@@ -57,6 +57,11 @@ run: build
 
 bench: build
 	build/linux/bench/codecs
+
+# Dide against FeatherPad, Mousepad and gedit (installed by the script itself);
+# then `tools/perf-report` writes the README's benchmark section.
+bench-e2e: build
+	bench/e2e/run
 
 fuzz:
 	tools/run-fuzz --long
