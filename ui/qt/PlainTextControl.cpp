@@ -106,6 +106,17 @@ bool PlainTextControl::ReplaceText(std::u16string text) {
 // other pieces go in inside one edit block, undo off, laid out once at its
 // end. Pieces end after an LF, never between the CR and LF of a pair, so
 // the lines come out as from one insertion.
+// What is left is the document's own work for each line (Qt 6.4: some
+// 12,700 instructions, 3 to 4 us, as much a line with 125,000 lines as with
+// a million): a text fragment and a paragraph fragment put into its trees
+// one by one, and each time a walk over its cursors that alone costs some
+// 1,600 instructions however few there are. Qt has no way to hand it many
+// lines at once. Measured against this on a million lines, none of these
+// did better: pieces of 64 Ki to 8 Mi units (the same time), the pieces in
+// document order at the end (as many instructions, 5 to 10% slower), a
+// document of its own filled before the editor takes it (3% faster to
+// fill, but taking it costs the editor 0.4 s and 280 MB to lay every line
+// out again), and huge pages for the heap.
 void PlainTextControl::SetTextInPieces(std::u16string& text) {
   constexpr std::size_t kPieceUnits = std::size_t{2} << 20;
   QTextDocument& document = *edit_.document();
