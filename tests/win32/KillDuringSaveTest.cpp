@@ -59,6 +59,11 @@ std::vector<std::wstring> TemporariesOf(const TempFolder& dir, const std::wstrin
   return found;
 }
 
+// For a failure: a file that should hold one of two contents.
+std::string WhatIsAt(const std::wstring& path, const Bytes& bytes) {
+  return Exists(path) ? "holds " + std::to_string(bytes.size()) + " bytes" : "is missing";
+}
+
 // How one child ended after the kill.
 struct Ends {
   int killed = 0;    // by the kill
@@ -141,9 +146,8 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
           ++phases[kWritten];
       } else {
         CountBytesLost(bytes[held].size());
-        FAIL() << "run " << run << ": the target holds " << now.size()
-               << " bytes that are neither the old (" << bytes[held].size() << ") nor the new ("
-               << bytes[next].size() << ")";
+        FAIL() << "run " << run << ": the target " << WhatIsAt(target, now) << ", neither the old ("
+               << bytes[held].size() << ") nor the new (" << bytes[next].size() << ")";
       }
 
       // The next save that runs to its end leaves the target alone.
@@ -206,13 +210,13 @@ TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
     const bool placement_new = now_placement == placement_bytes[next];
     if (!working_new && now_working != working_bytes[held]) {
       CountBytesLost(working_bytes[held].size());
-      FAIL() << "run " << run << ": the working file holds " << now_working.size()
-             << " bytes, neither text";
+      FAIL() << "run " << run << ": the working file " << WhatIsAt(working, now_working)
+             << ", neither text";
     }
     if (!placement_new && now_placement != placement_bytes[held]) {
       CountBytesLost(placement_bytes[held].size());
-      FAIL() << "run " << run
-             << ": the placement file holds neither set of bounds: " << Hex(now_placement);
+      FAIL() << "run " << run << ": the placement file " << WhatIsAt(placement, now_placement)
+             << ", neither set of bounds: " << Hex(now_placement);
     }
     // The placement file is saved first: the working file is never newer.
     EXPECT_FALSE(working_new && !placement_new) << "run " << run;
