@@ -150,7 +150,7 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
                << bytes[held].size() << ") nor the new (" << bytes[next].size() << ")";
       }
 
-      // The next save that runs to its end leaves the target alone.
+      // The next save that runs to its end leaves nothing beside the target.
       ASSERT_TRUE(PreparedSave(way, dir.Path(), held).Run()) << "run " << run;
       ASSERT_EQ(dir.Names(), std::vector<std::wstring>{L"VUV_TEMP.TXT"}) << "run " << run;
       ASSERT_EQ(ReadBytes(target), bytes[held]) << "run " << run;
@@ -162,7 +162,7 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
     // The kills reached both sides of the rename; otherwise the runs proved
     // less than they claim. (The text goes to the disk in one WriteFile,
     // which is over quickly: a kill seldom lands inside it, and none is
-    // required to; flushing takes most of a save.)
+    // required to.)
     EXPECT_GT(phases[kBeforeTheTemporary] + phases[kWriting] + phases[kWritten], 0)
         << "no kill landed before the rename";
     EXPECT_GT(phases[kRenamed], 0) << "no kill landed after the rename";
@@ -190,7 +190,9 @@ TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
   std::uniform_real_distribution<double> delay_us(0, close_us * 1.5);
 
   Ends ends;
+  int both_old = 0;
   int only_placement_new = 0;
+  int both_new = 0;
   for (int run = 0; run < kCloseRuns; ++run) {
     const int next = 1 - held;
     {
@@ -222,6 +224,8 @@ TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
     EXPECT_FALSE(working_new && !placement_new) << "run " << run;
     if (placement_new && !working_new)
       ++only_placement_new;
+    both_old += !placement_new && !working_new;
+    both_new += placement_new && working_new;
     if (working_new)
       held = next;
 
@@ -234,9 +238,9 @@ TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
     ASSERT_EQ(ReadBytes(placement), placement_bytes[held]) << "run " << run;
   }
   std::printf(
-      "close: %d runs over %.0f us, %d killed, %d ended before the kill, "
-      "%d between the two files\n",
-      kCloseRuns, close_us, ends.killed, ends.finished, only_placement_new);
+      "close: %d runs over %.0f us, %d killed, %d ended before the kill; both files old %d, "
+      "the placement file new %d, both new %d\n",
+      kCloseRuns, close_us, ends.killed, ends.finished, both_old, only_placement_new, both_new);
   EXPECT_GE(ends.killed, kCloseRuns / 4) << "most closes ended before their kill";
 }
 
