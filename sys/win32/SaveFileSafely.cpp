@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "sys/Files.h"
 #include "sys/win32/LastError.h"
@@ -56,6 +57,10 @@ Path LinkDestination(const Path& link) {
   }
 }
 
+// A temporary file is named after its target: "<target>.~<digits>.tmp".
+constexpr char16_t kTemporaryInfix[] = u".~";
+constexpr char16_t kTemporaryExtension[] = u".tmp";
+
 // Creates a new, empty file beside `target` for writing, open to no one
 // else; its name is `target` followed by a suffix that no other file there
 // has.
@@ -63,8 +68,9 @@ UniqueHandle CreateTemporaryBeside(const Path& target, Path& temporary) {
   const auto stamp = static_cast<std::uint64_t>(GetTickCount64()) ^
                      (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string suffix = ".~" + std::to_string(stamp + attempt) + ".tmp";
-    temporary = target + Path(suffix.begin(), suffix.end());
+    const std::string digits = std::to_string(stamp + attempt);
+    const Path suffix = kTemporaryInfix + Path(digits.begin(), digits.end()) + kTemporaryExtension;
+    temporary = target + suffix;
     UniqueHandle file(CreateFileW(AsWide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file || (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)) {
@@ -72,6 +78,52 @@ UniqueHandle CreateTemporaryBeside(const Path& target, Path& temporary) {
     }
   }
   return UniqueHandle();
+}
+
+// Whether `name` is one that CreateTemporaryBeside gives beside a file named
+// `target_name`.
+bool IsTemporaryName(std::u16string_view name, std::u16string_view target_name) {
+  const std::u16string_view infix = kTemporaryInfix;
+  const std::u16string_view extension = kTemporaryExtension;
+  if (name.size() <= target_name.size() + infix.size() + extension.size() ||
+      name.substr(0, target_name.size()) != target_name ||
+      name.substr(target_name.size(), infix.size()) != infix ||
+      name.substr(name.size() - extension.size()) != extension) {
+    return false;
+  }
+  const std::u16string_view digits =
+      name.substr(target_name.size() + infix.size(),
+                  name.size() - target_name.size() - infix.size() - extension.size());
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A save that was killed, or whose machine went down, leaves its temporary
+// file behind under a name that no later save picks again. Once a save has
+// put its text in place, such a file holds nothing that is still needed, and
+// it is removed. Another save of the same file that is writing its temporary
+// file meanwhile holds it open to no one else, so it cannot be removed then;
+// one caught in the moment between closing that file and replacing the
+// target fails, and the target keeps the text just saved.
+void RemoveLeftoverTemporaries(const Path& target) {
+  std::size_t name_start = target.size();
+  while (name_start > 0 && !IsPathDelimiter(target[name_start - 1]))
+    --name_start;
+  const Path folder = target.substr(0, name_start);
+  const std::u16string_view target_name = std::u16string_view(target).substr(name_start);
+
+  const Path pattern = target + kTemporaryInfix + u"*" + kTemporaryExtension;
+  WIN32_FIND_DATAW found;
+  HANDLE search =
+      FindFirstFileExW(AsWide(pattern), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE)
+    return;
+  do {
+    const std::u16string_view name = FromWide(found.cFileName);
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsTemporaryName(name, target_name))
+      DeleteFileW(AsWide(folder + Path(name)));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 // Writes all of `bytes`; WriteFile counts in DWORD, so a very large text is
@@ -92,39 +144,17 @@ bool WriteAll(HANDLE file, std::span<const std::byte> bytes) {
   return true;
 }
 
-// Puts the flushed temporary file in the target's place. ReplaceFileW keeps
-// the target's security and streams; a target that does not exist yet is
-// simply moved into place.
-Status MoveIntoPlace(const Path& temporary, const Path& target, bool target_exists,
-                     bool& temporary_gone) {
-  temporary_gone = false;
-  if (!target_exists) {
-    if (MoveFileExW(AsWide(temporary), AsWide(target),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      temporary_gone = true;
-      return Status::Ok();
-    }
-    return StatusFromError(GetLastError());
-  }
-  if (ReplaceFileW(AsWide(target), AsWide(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                   nullptr, nullptr)) {
-    temporary_gone = true;
+// Puts the flushed temporary file in the target's place with one rename,
+// which replaces the target at once. ReplaceFileW is not used: it takes two
+// steps (the old file moved away, then the new one moved in), and a save
+// ended between them leaves no file under the target's name at all. The
+// attributes worth keeping are given to the temporary file beforehand.
+Status MoveIntoPlace(const Path& temporary, const Path& target) {
+  if (MoveFileExW(AsWide(temporary), AsWide(target),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return Status::Ok();
   }
-  const DWORD error = GetLastError();
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-    // The old file is already gone and the new content is still under the
-    // temporary name: finish the move. Should that fail too, the temporary
-    // file holds the only copy of the text and is kept.
-    if (MoveFileExW(AsWide(temporary), AsWide(target),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      temporary_gone = true;
-      return Status::Ok();
-    }
-    temporary_gone = true;  // not to be deleted
-    return StatusFromError(GetLastError());
-  }
-  return StatusFromError(error);
+  return StatusFromError(GetLastError());
 }
 
 }  // namespace
@@ -184,11 +214,12 @@ Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
   }
 
   held.Close();
-  bool temporary_gone = false;
-  const Status moved = MoveIntoPlace(temporary, target, target_exists, temporary_gone);
-  if (!moved && !temporary_gone)
+  if (Status moved = MoveIntoPlace(temporary, target); !moved) {
     DeleteFileW(AsWide(temporary));
-  return moved;
+    return moved;
+  }
+  RemoveLeftoverTemporaries(target);
+  return Status::Ok();
 }
 
 }  // namespace dide::sys

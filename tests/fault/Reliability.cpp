@@ -12,6 +12,13 @@
 namespace dide::fault {
 namespace {
 
+// The build the figures come from: the report names the Windows ones.
+#ifdef _WIN32
+constexpr char kPlatform[] = "windows";
+#else
+constexpr char kPlatform[] = "linux";
+#endif
+
 struct Figures {
   std::size_t cases = 0;
   std::size_t kill_runs = 0;
@@ -42,7 +49,8 @@ class FigureWriter : public testing::EmptyTestEventListener {
     const std::string name = std::string(info.test_suite_name()) + "." + info.name();
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
-    std::ofstream out(folder_ / (name + ".txt"), std::ios::trunc);
+    // Binary: the report reads plain LF lines, whichever build wrote them.
+    std::ofstream out(folder_ / (name + ".txt"), std::ios::trunc | std::ios::binary);
     const Figures& figures = Current();
     out << "test=" << name << "\n"
         << "result="
@@ -50,6 +58,7 @@ class FigureWriter : public testing::EmptyTestEventListener {
             : result.Skipped() ? "skipped"
                                : "passed")
         << "\n"
+        << "platform=" << kPlatform << "\n"
         << "cases=" << figures.cases << "\n"
         << "kill_runs=" << figures.kill_runs << "\n"
         << "bytes_lost=" << figures.bytes_lost << "\n"

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "sys/ExecutablePath.h"
 #include "sys/Files.h"
@@ -120,6 +123,42 @@ TEST(SaveFileSafely, ReplacesAnExistingFileAndLeavesNothingElse) {
   ASSERT_TRUE(SaveFileSafely(ToPath(dir / L"f"), {}, {}).IsOk());
   EXPECT_EQ(ReadBytes(dir / L"f"), Bytes{});
   EXPECT_EQ(dir.Names(), std::vector<std::wstring>{L"f"});
+}
+
+// A save that was killed leaves its temporary file "<target>.~<digits>.tmp";
+// the next save that puts its text in place removes every such file, and
+// nothing else: not the temporary file another save is writing, not other
+// names that merely look alike.
+TEST(SaveFileSafely, RemovesTheTemporaryFilesThatKilledSavesLeft) {
+  const wchar_t* const leftovers[] = {L"f.~1.tmp", L"f.~18446744073709551615.tmp", L"f.~0420.tmp"};
+  const wchar_t* const kept[] = {L"f.~.tmp",  L"f.~12a.tmp", L"f.tmp",     L"f.~1.tmp.txt",
+                                 L"g.~1.tmp", L"ff.~1.tmp",  L"xf.~1.tmp", L"f.~1.TMPX"};
+  for (const bool target_exists : {true, false}) {
+    SCOPED_TRACE(target_exists ? "the target exists" : "the target is missing");
+    TempFolder dir;
+    if (target_exists)
+      WriteBytes(dir / L"f", kOld);
+    for (const wchar_t* name : leftovers)
+      WriteBytes(dir / name, Bytes(3000, 'k'));
+    ASSERT_TRUE(SetFileAttributesW((dir / L"f.~0420.tmp").c_str(), FILE_ATTRIBUTE_ARCHIVE));
+    for (const wchar_t* name : kept)
+      WriteBytes(dir / name, kOld);
+    WriteBytes(dir / L"f.~77.tmp", Bytes(10, 'w'));
+    ASSERT_TRUE(CreateDirectoryW((dir / L"f.~5.tmp").c_str(), nullptr));
+
+    std::vector<std::wstring> expected(std::begin(kept), std::end(kept));
+    expected.insert(expected.end(), {L"f", L"f.~5.tmp", L"f.~77.tmp"});
+    std::sort(expected.begin(), expected.end());
+    {
+      // Another save, still writing its temporary file.
+      HeldFile writing(dir / L"f.~77.tmp", GENERIC_WRITE, 0);
+      ASSERT_TRUE(SaveFileSafely(ToPath(dir / L"f"), View(kMark), View(kBody)).IsOk());
+    }
+    EXPECT_EQ(ReadBytes(dir / L"f"), (Bytes{0xEF, 0xBB, 0xBF, 'n', 'e', 'w', 0x0D, 0x0A}));
+    EXPECT_EQ(dir.Names(), expected);
+    for (const wchar_t* name : kept)
+      EXPECT_EQ(ReadBytes(dir / name), kOld) << wintest::Narrow(name);
+  }
 }
 
 TEST(SaveFileSafely, KeepsTheTargetsArchiveAndIndexingAttributes) {
