@@ -23,6 +23,8 @@
 //   exit     the exit code
 //   dialog   the caption and text of a window the editor showed besides its
 //            main window (it asks something, or reports an error)
+//   spent    when a step did not end: the CPU time and peak working set the
+//            editor had used by then
 // A step that does not end within --timeout is reported as "timeout" (a
 // step that ends in a dialog as "dialog"), and the editor is ended.
 // --forget-key deletes a key under HKEY_CURRENT_USER before the start, so
@@ -247,6 +249,9 @@ int wmain(int argc, wchar_t** argv) {
   };
   auto give_up = [&](const char* step, const char* why) {
     Print(step, why);
+    // How far it got: what it had spent when it was ended.
+    std::printf("spent=%.2f s of CPU, peak working set %ld KiB\n",
+                CpuSeconds(process.dwProcessId).value_or(-1), PeakKib(process.hProcess));
     TerminateProcess(process.hProcess, 99);
     WaitForSingleObject(process.hProcess, 10000);
     report_exit();
