@@ -17,6 +17,8 @@
 //            stay quiet for --quiet seconds (less than 2% of one processor)
 //   cpu      the process's CPU seconds (all threads) up to idle
 //   peak_kib its peak working set at idle
+//   text_chars  the length (UTF-16 units) of the text in its visible EDIT
+//            control then
 //   close    seconds from the close request (WM_CLOSE to the main window)
 //            to the exit
 //   close_peak_kib  the peak working set up to the exit
@@ -162,6 +164,27 @@ std::wstring TextOf(HWND window) {
   SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
                       2000, &ignored);
   return text;
+}
+
+BOOL CALLBACK FindVisibleEdit(HWND child, LPARAM data) {
+  wchar_t kind[32] = {};
+  GetClassNameW(child, kind, 32);
+  if (_wcsicmp(kind, L"Edit") != 0 || !IsWindowVisible(child))
+    return TRUE;
+  *reinterpret_cast<HWND*>(data) = child;
+  return FALSE;
+}
+
+// The length of the text in the window's visible EDIT control (both
+// editors show their text in one): what "loaded" has put there. -1 when
+// there is none.
+long TextLength(HWND window) {
+  HWND edit = nullptr;
+  EnumChildWindows(window, FindVisibleEdit, reinterpret_cast<LPARAM>(&edit));
+  DWORD_PTR length = 0;
+  if (!edit || !SendMessageTimeoutW(edit, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 10000, &length))
+    return -1;
+  return static_cast<long>(length);
 }
 
 BOOL CALLBACK CollectText(HWND child, LPARAM data) {
@@ -310,6 +333,8 @@ int wmain(int argc, wchar_t** argv) {
   std::fflush(stdout);
   if (check_dialog(window))
     return give_up("close", "dialog");
+  std::printf("text_chars=%ld\n", TextLength(window));
+  std::fflush(stdout);
 
   // Close: the request, then the exit, watching the peak and for a dialog
   // on the way.
