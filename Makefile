@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 
 .PHONY: all deps deps-linux build asan win32 test test-linux test-asan test-windows test-fuzz \
-        run bench bench-e2e fuzz dist install format clean
+        run bench bench-e2e bench-wine fuzz dist install format clean
 
 all: build
 
@@ -62,6 +62,11 @@ bench: build
 # then `tools/perf-report` writes the README's benchmark section.
 bench-e2e: build
 	bench/e2e/run
+
+# The Windows build against Wine's own notepad, both under Wine; it builds
+# dide.exe and its probe itself, and tools/perf-report adds its table.
+bench-wine:
+	bench/e2e-wine/run
 
 fuzz:
 	tools/run-fuzz --long
