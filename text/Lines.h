@@ -63,9 +63,6 @@ class Lines {
   bool WriteBOM() const { return true; }
 
  private:
-  sys::Status Write(const sys::Path& path, const TextEncoding& encoding,
-                    const sys::ByteBuffer& body) const;
-
   TextControl& control_;
   const TextEncoding* encoding_ = nullptr;
 };

@@ -115,15 +115,35 @@ Status CheckTarget(const std::string& target, ExistingTarget& existing) {
   return Status::Ok();
 }
 
-// Writes the new content into the temporary file and flushes it.
-Status FillTemporary(int fd, const ExistingTarget& existing, std::span<const std::byte> mark,
-                     std::span<const std::byte> body) {
+// The temporary file as the content's maker sees it: each piece is written
+// at once, so that only the piece in hand is ever held in memory.
+class TemporaryFileSink final : public ContentSink {
+ public:
+  explicit TemporaryFileSink(int fd) : fd_(fd) {}
+
+  Status Append(std::span<const std::byte> bytes) override { return WriteAll(fd_, bytes); }
+
+  Status Restart() override {
+    if (lseek(fd_, 0, SEEK_SET) != 0 || ftruncate(fd_, 0) != 0)
+      return LastError();
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+};
+
+// Makes the new content into the temporary file and flushes it.
+Status FillTemporary(int fd, const ExistingTarget& existing, const ContentMaker& make) {
   if (ftruncate(fd, 0) != 0)
     return LastError();
-  if (Status s = WriteAll(fd, mark); !s)
-    return s;
-  if (Status s = WriteAll(fd, body); !s)
-    return s;
+  TemporaryFileSink sink(fd);
+  try {
+    if (Status s = make(sink); !s)
+      return s;
+  } catch (const std::bad_alloc&) {
+    return Status(ErrorKind::kOutOfMemory, ENOMEM);
+  }
   if (existing.exists) {
     if (fchmod(fd, existing.st.st_mode & 07777) != 0)
       return LastError();
@@ -136,6 +156,24 @@ Status FillTemporary(int fd, const ExistingTarget& existing, std::span<const std
     return LastError();
   return Status::Ok();
 }
+
+// Removes the temporary file on every way out of a save that did not put it
+// in the target's place, exceptions included.
+class RemoveUnlessPlaced {
+ public:
+  explicit RemoveUnlessPlaced(const std::string& temporary) : temporary_(temporary) {}
+  RemoveUnlessPlaced(const RemoveUnlessPlaced&) = delete;
+  RemoveUnlessPlaced& operator=(const RemoveUnlessPlaced&) = delete;
+  ~RemoveUnlessPlaced() {
+    if (!placed_)
+      unlink(temporary_.c_str());
+  }
+  void Placed() { placed_ = true; }
+
+ private:
+  const std::string& temporary_;
+  bool placed_ = false;
+};
 
 }  // namespace
 
@@ -190,6 +228,14 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
 
 Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
                       std::span<const std::byte> body) {
+  return SaveFileSafely(path, [&](ContentSink& sink) {
+    if (Status s = sink.Append(mark); !s)
+      return s;
+    return sink.Append(body);
+  });
+}
+
+Status SaveFileSafely(const Path& path, const ContentMaker& make) {
   const std::string target = FollowLinks(ToNativePath(path));
 
   ExistingTarget existing;
@@ -211,13 +257,14 @@ Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
   if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
     return LastError();  // another save runs
 
-  Status status = FillTemporary(fd.Get(), existing, mark, body);
+  // Removed, if it comes to that, while it is still open and locked.
+  RemoveUnlessPlaced remove(temporary);
+  Status status = FillTemporary(fd.Get(), existing, make);
   if (status && rename(temporary.c_str(), target.c_str()) != 0)
     status = LastError();
-  if (!status) {
-    unlink(temporary.c_str());
+  if (!status)
     return status;
-  }
+  remove.Placed();
   // The rename is durable only once the folder's entry is on the disk.
   UniqueFd folder(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.IsOpen())
