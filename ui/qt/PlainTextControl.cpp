@@ -69,30 +69,11 @@ std::u16string PlainTextControl::Text() const {
                                                     static_cast<std::size_t>(raw.size())));
 }
 
-// The document's raw text is taken a part at a time, as the selections of a
-// cursor: toRawText would first make a copy of the whole in fresh memory, and
-// memory that has not been written before costs more than converting and
-// writing the text. Each part's memory is given back and taken again for the
-// next, so it stays in the cache.
 void PlainTextControl::ReadTextInParts(TextPartSink& sink) const {
-  constexpr int kPartUnits = 64 << 10;
-  QTextDocument& document = *edit_.document();
-  // Positions count the characters and the paragraph ends; the last
-  // paragraph's end is not part of the text.
-  const int end = document.characterCount() - 1;
-  QTextCursor cursor(&document);
-  for (int at = 0; at < end;) {
-    const int to = std::min(end, at + kPartUnits);
-    cursor.setPosition(at);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    const QString part = cursor.selectedText();
-    if (!sink.TakePart(std::u16string_view(reinterpret_cast<const char16_t*>(part.utf16()),
-                                           static_cast<std::size_t>(part.size())),
-                       PartBreaks::kParagraphSeparator)) {
-      return;
-    }
-    at = to;
-  }
+  const QString raw = edit_.document()->toRawText();
+  sink.TakePart(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                    static_cast<std::size_t>(raw.size())),
+                PartBreaks::kParagraphSeparator);
 }
 
 bool PlainTextControl::ReplaceText(std::u16string text) {
