@@ -16,7 +16,7 @@
 #include <QTextLayout>
 
 #include <QPointer>
-#include <cstring>
+#include <span>
 
 #include "tests/gui/GuiTest.h"
 #include "text/Codec.h"
@@ -29,6 +29,12 @@ namespace {
 
 using test::Q;
 using test::U;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
 
 // The window as the show step leaves it: at its bounds, shown and active.
 void ShowActive(MainWindow& window, const QRect& outer = QRect(50, 50, 320, 240)) {
@@ -301,21 +307,23 @@ class ControlsTest : public QObject {
                   .SaveToFileKeepingEveryCharacter(test::ToPath(dir / "f"), *encoding, &used)
                   .IsOk());
       const EncodedText whole = Encode(*used, shown);
-      test::Bytes expected(used->Mark().size());
-      std::memcpy(expected.data(), used->Mark().data(), expected.size());
-      const auto* body = reinterpret_cast<const unsigned char*>(whole.bytes.Data());
-      expected.insert(expected.end(), body, body + whole.bytes.Size());
+      test::Bytes expected;
+      for (const std::span<const std::byte> part : {used->Mark(), whole.bytes.Span()}) {
+        for (const std::byte b : part)
+          expected.push_back(static_cast<unsigned char>(b));
+      }
       QCOMPARE(test::HexOf(test::ReadBytes(dir / "f")), test::HexOf(expected));
     }
   }
 
   // At the program's end a document of many lines outlives the window; a
-  // small one goes with it.
+  // small one goes with it, and so does every one where the leak check of the
+  // sanitizers runs.
   void largeTextIsLeftToTheExit_data() {
     QTest::addColumn<int>("lines");
     QTest::addColumn<bool>("left");
     QTest::newRow("a few lines") << 10 << false;
-    QTest::newRow("many lines") << 70000 << true;
+    QTest::newRow("many lines") << 70000 << !kSanitizedBuild;
   }
 
   void largeTextIsLeftToTheExit() {
@@ -330,6 +338,7 @@ class ControlsTest : public QObject {
     window->LeaveLargeTextToTheExit();
     delete window;
     QCOMPARE(!document.isNull(), left);
+    delete document.data();  // what the exit would have taken back
   }
 
   void textTheDocumentWouldChangeIsRefused_data() {

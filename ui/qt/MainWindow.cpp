@@ -6,9 +6,18 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <vector>
 
 #include "ui/Application.h"
+
+// The sanitizer builds take every text apart, so that their leak check at
+// the exit sees all of the program's memory given back.
+#if defined(__SANITIZE_ADDRESS__)
+#define DIDE_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DIDE_SANITIZED_BUILD 1
+#endif
+#endif
 
 namespace dide::ui {
 namespace {
@@ -130,16 +139,13 @@ void MainWindow::ShowAtBounds() {
 }
 
 void MainWindow::LeaveLargeTextToTheExit() {
+#if !defined(DIDE_SANITIZED_BUILD)
   // Below this many lines taking the text apart costs a few milliseconds.
   constexpr int kLinesWorthLeaving = 1 << 16;
   QTextDocument* document = memo1_->document();
-  if (document->blockCount() < kLinesWorthLeaving)
-    return;
-  // Still reachable from here, the document counts as kept, not as lost, for
-  // the leak check of the sanitizer builds.
-  static auto* const left = new std::vector<QTextDocument*>;
-  left->push_back(document);
-  document->setParent(nullptr);  // the editor destroys only a document it owns
+  if (document->blockCount() >= kLinesWorthLeaving)
+    document->setParent(nullptr);  // the editor destroys only a document it owns
+#endif
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
