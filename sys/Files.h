@@ -3,6 +3,7 @@
 // no file is held open between calls.
 
 #include <cstddef>
+#include <functional>
 #include <span>
 
 #include "sys/ByteBuffer.h"
@@ -29,6 +30,29 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes);
 // the file it points to is replaced.
 Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
                       std::span<const std::byte> body);
+
+// Where a save puts the new content as it is made, piece by piece.
+class ContentSink {
+ public:
+  // Appends `bytes` to the new content; a failure means the save fails.
+  virtual Status Append(std::span<const std::byte> bytes) = 0;
+  // Drops all that was appended: the new content begins again, empty.
+  virtual Status Restart() = 0;
+
+ protected:
+  ~ContentSink() = default;
+};
+
+// Makes the whole new content into the sink, returning the first failure
+// (a sink's, or its own).
+using ContentMaker = std::function<Status(ContentSink& sink)>;
+
+// SaveFileSafely for a content that is made while it is written, so that no
+// copy of the whole is ever held: the same checks, the same temporary file,
+// flush and rename, and the same failures, and a failure of `make` (or its
+// running out of memory, std::bad_alloc, which is reported as kOutOfMemory)
+// leaves the file as it was too.
+Status SaveFileSafely(const Path& path, const ContentMaker& make);
 
 // Whether the path names something that is not a folder. Symbolic links are
 // followed: a link to a folder, or one that leads nowhere, does not exist; a

@@ -1,10 +1,13 @@
 #include "text/Lines.h"
 
+#include <algorithm>
 #include <new>
 
 #include "sys/Files.h"
+#include "text/ChunkEncoder.h"
 #include "text/Codec.h"
 #include "text/ControlText.h"
+#include "text/TextChunks.h"
 
 namespace dide {
 namespace {
@@ -26,11 +29,63 @@ std::int32_t CountLines(std::u16string_view text) {
   return static_cast<std::int32_t>(breaks + 1 - (last_line_empty ? 1 : 0));
 }
 
-// Whether a file of these bytes, written without a mark, would be taken for
-// one that has a mark, and so read back as another text: the ANSI text
-// U+F8F3 U+F8F2 is FF FE in code page 932 and would come back as UTF-16.
-bool LooksMarked(const TextEncoding& encoding, const sys::ByteBuffer& body) {
-  return encoding.Mark().empty() && DetectEncoding(body.Span()).mark_size != 0;
+// What writing the control's text in one encoding came to.
+struct Written {
+  sys::Status status;
+  // The text cannot be kept in that encoding (see WriteText): nothing that
+  // was written counts.
+  bool needs_utf8 = false;
+};
+
+// Appends the mark of `encoding` when `with_mark`, then the control's text in
+// it, chunk by chunk as the control hands it over. With `only_if_kept`, the
+// writing stops, needs_utf8 set, at the first chunk that shows the text would
+// not come back as it is: a character that the encoding cannot write as
+// itself, or, for an encoding without a mark, first bytes that read as a
+// mark (the ANSI text U+F8F3 U+F8F2 is FF FE in code page 932 and would come
+// back as UTF-16).
+Written WriteText(const TextControl& control, const TextEncoding& encoding, bool with_mark,
+                  bool only_if_kept, sys::ContentSink& sink) {
+  Written written;
+  if (with_mark) {
+    if (written.status = sink.Append(encoding.Mark()); !written.status)
+      return written;
+  }
+  // The first bytes of the text, as many as a mark can have, until they are
+  // known to be no mark.
+  std::byte first[3];
+  std::size_t first_size = 0;
+  bool first_checked = !only_if_kept || !encoding.Mark().empty();
+  auto check_first = [&] {
+    first_checked = true;
+    written.needs_utf8 = DetectEncoding(std::span(first, first_size)).mark_size != 0;
+  };
+
+  ChunkEncoder encoder(encoding);
+  TextChunks chunks(TextChunks::kSaveChunkUnits, [&](std::u16string_view chunk) {
+    const std::span<const std::byte> bytes = encoder.Encode(chunk);
+    if (only_if_kept && !encoder.Exact()) {
+      written.needs_utf8 = true;
+      return false;
+    }
+    if (!first_checked) {
+      const std::size_t more = std::min(bytes.size(), sizeof first - first_size);
+      std::copy_n(bytes.begin(), more, first + first_size);
+      first_size += more;
+      if (first_size == sizeof first)
+        check_first();
+      if (written.needs_utf8)
+        return false;
+    }
+    written.status = sink.Append(bytes);
+    return written.status.IsOk();
+  });
+  control.ReadTextInParts(chunks);
+  if (!chunks.Finish() || !written.status)
+    return written;
+  if (!first_checked)
+    check_first();  // a text shorter than a mark
+  return written;
 }
 
 sys::Status OutOfMemory() {
@@ -112,8 +167,9 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
 
 sys::Status Lines::SaveToFile(const sys::Path& path, const TextEncoding& encoding) const {
   try {
-    const EncodedText encoded = Encode(encoding, control_.Text());
-    return Write(path, encoding, encoded.bytes);
+    return sys::SaveFileSafely(path, [&](sys::ContentSink& sink) {
+      return WriteText(control_, encoding, WriteBOM(), false, sink).status;
+    });
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
@@ -122,28 +178,26 @@ sys::Status Lines::SaveToFile(const sys::Path& path, const TextEncoding& encodin
 sys::Status Lines::SaveToFileKeepingEveryCharacter(const sys::Path& path,
                                                    const TextEncoding& preferred,
                                                    const TextEncoding** used) const {
+  const TextEncoding* encoding = &preferred;
+  sys::Status status;
   try {
-    const std::u16string text = control_.Text();
-    EncodedText encoded = Encode(preferred, text);
-    const TextEncoding* encoding = &preferred;
-    if (preferred != TextEncoding::UTF8() &&
-        (!encoded.exact || LooksMarked(preferred, encoded.bytes))) {
-      encoded = Encode(TextEncoding::UTF8(), text);
+    status = sys::SaveFileSafely(path, [&](sys::ContentSink& sink) {
+      const bool only_if_kept = preferred != TextEncoding::UTF8();
+      const Written written = WriteText(control_, preferred, WriteBOM(), only_if_kept, sink);
+      if (!written.needs_utf8)
+        return written.status;
+      // Rare: the file begins again, in UTF-8 with its mark.
       encoding = &TextEncoding::UTF8();
-    }
-    if (used)
-      *used = encoding;
-    return Write(path, *encoding, encoded.bytes);
+      if (sys::Status restarted = sink.Restart(); !restarted)
+        return restarted;
+      return WriteText(control_, TextEncoding::UTF8(), WriteBOM(), false, sink).status;
+    });
   } catch (const std::bad_alloc&) {
-    return OutOfMemory();
+    status = OutOfMemory();
   }
-}
-
-sys::Status Lines::Write(const sys::Path& path, const TextEncoding& encoding,
-                         const sys::ByteBuffer& body) const {
-  const std::span<const std::byte> mark =
-      WriteBOM() ? encoding.Mark() : std::span<const std::byte>();
-  return sys::SaveFileSafely(path, mark, body.Span());
+  if (used)
+    *used = encoding;
+  return status;
 }
 
 }  // namespace dide

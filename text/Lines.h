@@ -46,13 +46,17 @@ class Lines {
   // the failure came after the detection.
   sys::Status LoadFromFile(const sys::Path& path, LoadReport* report = nullptr);
   // Writes the control's whole text, unchanged, in `encoding`, its mark first
-  // when WriteBOM() and the encoding has one. A failure leaves the file as it
-  // was. The recorded encoding stays.
+  // when WriteBOM() and the encoding has one. The text is encoded and written
+  // chunk by chunk as the control hands it over, never held whole in the
+  // program's form or as bytes. A failure leaves the file as it was. The
+  // recorded encoding stays.
   sys::Status SaveToFile(const sys::Path& path, const TextEncoding& encoding) const;
   // Like SaveToFile with `preferred`, except that a text that `preferred`
   // cannot hold exactly, or whose bytes would begin like a mark that it does
   // not write, is written as UTF-8 with its mark, so that no character is
-  // lost. `used`, when given, receives the encoding written.
+  // lost. Where a chunk shows that, the file begins again in UTF-8. `used`,
+  // when given, receives the encoding written (after a failure, the one that
+  // was being written).
   sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path, const TextEncoding& preferred,
                                               const TextEncoding** used = nullptr) const;
 
@@ -63,9 +67,6 @@ class Lines {
   bool WriteBOM() const { return true; }
 
  private:
-  sys::Status Write(const sys::Path& path, const TextEncoding& encoding,
-                    const sys::ByteBuffer& body) const;
-
   TextControl& control_;
   const TextEncoding* encoding_ = nullptr;
 };

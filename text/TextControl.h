@@ -5,13 +5,38 @@
 // CR LF line breaks and no U+0000.
 
 #include <string>
+#include <string_view>
 
 namespace dide {
+
+// How the lines of a part of a control's text are separated.
+enum class PartBreaks {
+  kCrLf,               // the program's own form: CR LF, and no U+0000
+  kParagraphSeparator  // each U+2029 stands for CR LF; the text ends before any U+0000
+};
+
+// Takes a control's text part by part (see TextControl::ReadTextInParts).
+class TextPartSink {
+ public:
+  // The next part; false when no more are wanted.
+  virtual bool TakePart(std::u16string_view part, PartBreaks breaks) = 0;
+
+ protected:
+  ~TextPartSink() = default;
+};
 
 class TextControl {
  public:
   // The control's whole text.
   virtual std::u16string Text() const = 0;
+  // The same text as the control holds it, handed to `sink` in consecutive
+  // parts, so that a save need not make a copy of the whole in the program's
+  // form first. A part may end anywhere, also between the halves of a
+  // surrogate pair or a CR LF pair; parts stop when the sink says so.
+  virtual void ReadTextInParts(TextPartSink& sink) const {
+    const std::u16string text = Text();
+    sink.TakePart(text, PartBreaks::kCrLf);
+  }
   // Replaces the whole text in one step. Returns false, the old text kept,
   // when the control cannot take it (memory ran out). The text holds no
   // U+0000 and has CR LF breaks.

@@ -4,6 +4,7 @@
 // or the new one, never a cut one.
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -144,6 +145,29 @@ bool WriteAll(HANDLE file, std::span<const std::byte> bytes) {
   return true;
 }
 
+// The temporary file as the content's maker sees it: each piece is written
+// at once, so that only the piece in hand is ever held in memory.
+class TemporaryFileSink final : public ContentSink {
+ public:
+  explicit TemporaryFileSink(HANDLE file) : file_(file) {}
+
+  Status Append(std::span<const std::byte> bytes) override {
+    if (!WriteAll(file_, bytes))
+      return StatusFromError(GetLastError());
+    return Status::Ok();
+  }
+
+  Status Restart() override {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file_, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file_))
+      return StatusFromError(GetLastError());
+    return Status::Ok();
+  }
+
+ private:
+  HANDLE file_;
+};
+
 // Puts the flushed temporary file in the target's place with one rename,
 // which replaces the target at once. ReplaceFileW is not used: it takes two
 // steps (the old file moved away, then the new one moved in), and a save
@@ -161,6 +185,14 @@ Status MoveIntoPlace(const Path& temporary, const Path& target) {
 
 Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
                       std::span<const std::byte> body) {
+  return SaveFileSafely(path, [&](ContentSink& sink) {
+    if (Status s = sink.Append(mark); !s)
+      return s;
+    return sink.Append(body);
+  });
+}
+
+Status SaveFileSafely(const Path& path, const ContentMaker& make) {
   Path target = path;
   DWORD attributes = GetFileAttributesW(AsWide(target));
   const bool target_exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -196,14 +228,26 @@ Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
   UniqueHandle file = CreateTemporaryBeside(target, temporary);
   if (!file)
     return StatusFromError(GetLastError());
-  auto fail = [&](DWORD error) {
+  auto fail_with = [&](Status status) {
     file.Close();
     DeleteFileW(AsWide(temporary));
-    return StatusFromError(error);
+    return status;
   };
-  if (!WriteAll(file.Get(), mark) || !WriteAll(file.Get(), body) || !FlushFileBuffers(file.Get())) {
-    return fail(GetLastError());
+  auto fail = [&](DWORD error) { return fail_with(StatusFromError(error)); };
+  TemporaryFileSink sink(file.Get());
+  Status made;
+  try {
+    made = make(sink);
+  } catch (const std::bad_alloc&) {
+    made = Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
+  } catch (...) {
+    (void)fail_with(Status::Ok());
+    throw;
   }
+  if (!made)
+    return fail_with(made);
+  if (!FlushFileBuffers(file.Get()))
+    return fail(GetLastError());
   if (!file.Close())
     return fail(GetLastError());
   if (target_exists) {

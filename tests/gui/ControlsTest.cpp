@@ -15,7 +15,12 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <QPointer>
+#include <span>
+
 #include "tests/gui/GuiTest.h"
+#include "text/Codec.h"
+#include "text/Lines.h"
 #include "ui/Application.h"
 #include "ui/qt/MainWindow.h"
 
@@ -24,6 +29,12 @@ namespace {
 
 using test::Q;
 using test::U;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedBuild = true;
+#else
+constexpr bool kSanitizedBuild = false;
+#endif
 
 // The window as the show step leaves it: at its bounds, shown and active.
 void ShowActive(MainWindow& window, const QRect& outer = QRect(50, 50, 320, 240)) {
@@ -253,6 +264,81 @@ class ControlsTest : public QObject {
     QCOMPARE(Q(window.Memo1().Text()), text);
     // Each CR LF is a line of the editor, not a character in it.
     QCOMPARE(window.Memo1Widget().blockCount(), text.count(QStringLiteral("\r\n")) + 1);
+  }
+
+  // A save reads the document's raw text in chunks; the file must hold what
+  // the control's text is, encoded at once.
+  void saveWritesTheTextTheControlHolds_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typed_nul");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("only breaks") << QStringLiteral("\r\n\r\n") << false;
+    QTest::newRow("Japanese") << QStringLiteral(u"日本語\r\nヌポラテ\r\n") << false;
+    QTest::newRow("no-break space, line separator, mark")
+        << QStringLiteral(u"a\u00A0b\u2028c\r\n\uFEFFd") << false;
+    QTest::newRow("pairs and a lone half")
+        << QStringLiteral(u"\U0001F600\r\n") + QChar(0xD800) << false;
+    QTest::newRow("a typed NUL ends the text") << QStringLiteral("ab\r\ncd") << true;
+    // Lines of every length across many chunks, pairs and breaks at chunk
+    // ends among them.
+    QString many;
+    for (int i = 0; many.size() < 5 * (64 << 10); ++i) {
+      many += QString(i % 97, QChar(i % 3 ? u'a' + i % 26 : 0x65E5));
+      many += i % 5 ? QStringLiteral("\r\n") : QStringLiteral(u"\U0001F600\r\n");
+    }
+    QTest::newRow("many chunks") << many << false;
+  }
+
+  void saveWritesTheTextTheControlHolds() {
+    QFETCH(QString, text);
+    QFETCH(bool, typed_nul);
+    MainWindow window;
+    QVERIFY(window.Memo1().ReplaceText(U(text)));
+    if (typed_nul) {
+      window.Memo1Widget().moveCursor(QTextCursor::End);
+      window.Memo1Widget().insertPlainText(QStringLiteral("x") + QChar(u'\0') +
+                                           QStringLiteral("\u2029y"));
+    }
+    const std::u16string shown = window.Memo1().Text();
+    test::TempDir dir;
+    for (const TextEncoding* encoding : {&TextEncoding::UTF8(), &TextEncoding::ANSI()}) {
+      const TextEncoding* used = nullptr;
+      QVERIFY(Lines(window.Memo1())
+                  .SaveToFileKeepingEveryCharacter(test::ToPath(dir / "f"), *encoding, &used)
+                  .IsOk());
+      const EncodedText whole = Encode(*used, shown);
+      test::Bytes expected;
+      for (const std::span<const std::byte> part : {used->Mark(), whole.bytes.Span()}) {
+        for (const std::byte b : part)
+          expected.push_back(static_cast<unsigned char>(b));
+      }
+      QCOMPARE(test::HexOf(test::ReadBytes(dir / "f")), test::HexOf(expected));
+    }
+  }
+
+  // At the program's end a document of many lines outlives the window; a
+  // small one goes with it, and so does every one where the leak check of the
+  // sanitizers runs.
+  void largeTextIsLeftToTheExit_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("left");
+    QTest::newRow("a few lines") << 10 << false;
+    QTest::newRow("many lines") << 70000 << !kSanitizedBuild;
+  }
+
+  void largeTextIsLeftToTheExit() {
+    QFETCH(int, lines);
+    QFETCH(bool, left);
+    auto* window = new MainWindow;
+    std::u16string text;
+    for (int i = 0; i < lines; ++i)
+      text += u"line\r\n";
+    QVERIFY(window->Memo1().ReplaceText(text));
+    const QPointer<QTextDocument> document = window->Memo1Widget().document();
+    window->LeaveLargeTextToTheExit();
+    delete window;
+    QCOMPARE(!document.isNull(), left);
+    delete document.data();  // what the exit would have taken back
   }
 
   void textTheDocumentWouldChangeIsRefused_data() {

@@ -39,6 +39,8 @@ int RunApplication(const HandlersFactory& make_handlers) {
                      [&lifecycle](QSessionManager&) { lifecycle.EndSession(); });
     QApplication::exec();
     termination.Disconnect();
+    // The close step is over, its files flushed: what is left is the exit.
+    window.LeaveLargeTextToTheExit();
   } catch (...) {
     termination.Disconnect();
     ShowErrorBox(nullptr, std::current_exception());

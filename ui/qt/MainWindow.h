@@ -49,6 +49,15 @@ class MainWindow final : public QWidget, public Form {
     close_request_ = std::move(handler);
   }
 
+  // For the program's end only, once the message loop is over and the close
+  // step has written both files: an editor text of many lines is left to the
+  // system, which takes the process's memory back at once, instead of being
+  // taken apart line by line with the window (a tenth of a second for a
+  // million lines). A smaller text goes with the window as always, and so
+  // does every text in the sanitizer builds. Nothing but the window's
+  // destruction may follow.
+  void LeaveLargeTextToTheExit();
+
   // The frame the window manager announced before the first show.
   const FrameExtents& AnnouncedFrame() const { return announced_frame_; }
 

@@ -69,6 +69,17 @@ std::u16string PlainTextControl::Text() const {
                                                     static_cast<std::size_t>(raw.size())));
 }
 
+// One part, the whole raw text. Parts taken as a cursor's selections would
+// spare the copy of the whole, but the document looks each of its fragments
+// up anew for a selection: with a million lines that took a second where
+// the copy takes a tenth.
+void PlainTextControl::ReadTextInParts(TextPartSink& sink) const {
+  const QString raw = edit_.document()->toRawText();
+  sink.TakePart(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                    static_cast<std::size_t>(raw.size())),
+                PartBreaks::kParagraphSeparator);
+}
+
 bool PlainTextControl::ReplaceText(std::u16string text) {
   const std::optional<std::size_t> lines = LinesIfTheDocumentCanHold(text);
   if (!lines || !RoomForDocument(text.size(), *lines))

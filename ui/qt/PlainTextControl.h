@@ -16,6 +16,8 @@ class PlainTextControl final : public TextControl {
 
   // CR LF between lines; never a U+0000 (the text ends before one).
   std::u16string Text() const override;
+  // The document's raw text, U+2029 between lines, as it is: no CR LF copy.
+  void ReadTextInParts(TextPartSink& sink) const override;
   // One replacement of the document. Refused, the old text kept, when the
   // document would not fit in memory or when the text holds a character that
   // the document would turn into a line break (U+2029, U+FDD0, U+FDD1), so

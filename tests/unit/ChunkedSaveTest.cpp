@@ -1,0 +1,333 @@
+// A save made chunk by chunk, on real files: the file must hold exactly the
+// bytes of the whole text encoded at once (with the same choice of encoding
+// and mark), whatever parts the control hands over, wherever a chunk ends: a
+// surrogate pair or a CR LF pair across a chunk's end, a character that only
+// UTF-8 keeps in a late chunk, an empty text, a write that fails halfway.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/unit/TempDir.h"
+#include "text/Codec.h"
+#include "text/LineBreaks.h"
+#include "text/Lines.h"
+#include "text/TextChunks.h"
+
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace dide {
+namespace {
+
+using test::Bytes;
+using test::ListFolder;
+using test::ReadBytes;
+using test::TempDir;
+using test::ToPath;
+using test::WriteBytes;
+
+constexpr std::size_t kChunk = TextChunks::kSaveChunkUnits;
+// Halves of a surrogate pair, to stand alone.
+const std::u16string kHigh(1, char16_t{0xD800});
+const std::u16string kLow(1, char16_t{0xDC00});
+
+// A control that holds its text in either form and hands it over in parts of
+// a fixed size, as a platform's control may.
+class PartedControl final : public TextControl {
+ public:
+  PartedControl(std::u16string held, PartBreaks breaks, std::size_t part_units)
+      : held_(std::move(held)), breaks_(breaks), part_units_(part_units) {}
+
+  std::u16string Text() const override {
+    return breaks_ == PartBreaks::kCrLf ? held_ : ParagraphsToLineBreaks(held_);
+  }
+  bool ReplaceText(std::u16string) override { return false; }
+  void SuspendRepaint() override {}
+  void ResumeRepaint() override {}
+  void ReadTextInParts(TextPartSink& sink) const override {
+    const std::u16string_view held = held_;
+    for (std::size_t at = 0; at < held.size(); at += part_units_) {
+      if (!sink.TakePart(held.substr(at, part_units_), breaks_))
+        return;
+    }
+  }
+
+ private:
+  std::u16string held_;
+  PartBreaks breaks_;
+  std::size_t part_units_;
+};
+
+// The text in the other form: every CR LF a U+2029.
+std::u16string AsParagraphs(std::u16string_view text) {
+  std::u16string held;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      held += u'\u2029';
+      ++i;
+    } else {
+      held += text[i];
+    }
+  }
+  return held;
+}
+
+Bytes ToBytes(std::span<const std::byte> bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  return Bytes(p, p + bytes.size());
+}
+
+// What a save of the whole text at once writes: the preferred encoding, or
+// UTF-8 where that would lose a character or read back as marked.
+Bytes WholeSave(std::u16string_view text, const TextEncoding& preferred, bool keep_every_character,
+                const TextEncoding** used) {
+  const TextEncoding* encoding = &preferred;
+  EncodedText encoded = Encode(preferred, text);
+  if (keep_every_character && preferred != TextEncoding::UTF8() &&
+      (!encoded.exact ||
+       (preferred.Mark().empty() && DetectEncoding(encoded.bytes.Span()).mark_size != 0))) {
+    encoding = &TextEncoding::UTF8();
+    encoded = Encode(TextEncoding::UTF8(), text);
+  }
+  *used = encoding;
+  Bytes bytes = ToBytes(encoding->Mark());
+  const Bytes body = ToBytes(encoded.bytes.Span());
+  bytes.insert(bytes.end(), body.begin(), body.end());
+  return bytes;
+}
+
+// Lines of ASCII and Japanese of every length, CR LF between them, and
+// `extra` once after `extra_at` units.
+std::u16string MixedText(std::size_t units, std::u16string_view extra = {},
+                         std::size_t extra_at = 0) {
+  std::u16string text;
+  unsigned seed = 7;
+  while (text.size() < units) {
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t length = (seed >> 16) % 70;
+    for (std::size_t i = 0; i < length; ++i)
+      text += (seed >> (i % 16)) & 1 ? u'a' + static_cast<char16_t>(i % 26) : u'\u65E5';
+    if (!extra.empty() && text.size() >= extra_at && text.size() - length < extra_at + 1)
+      text += extra;
+    text += u"\r\n";
+  }
+  return text;
+}
+
+struct SaveCase {
+  const char* name;
+  std::u16string text;  // CR LF form
+  const TextEncoding& (*preferred)();
+  bool keep_every_character;
+  bool needs_code_page_932;
+};
+
+std::vector<SaveCase> SaveCases() {
+  const std::u16string pad(kChunk - 1, u'x');
+  return {
+      {"mixed, UTF-8", MixedText(3 * kChunk + 123), TextEncoding::UTF8, true, false},
+      {"mixed, ANSI kept", MixedText(3 * kChunk + 123), TextEncoding::ANSI, true, true},
+      {"mixed, ANSI as it is", MixedText(2 * kChunk + 5, u"\u00A9", kChunk), TextEncoding::ANSI,
+       false, true},
+      {"mixed, UTF-16", MixedText(2 * kChunk + 9, u"\U0001F600", kChunk - 1), TextEncoding::Unicode,
+       true, false},
+      {"mixed, UTF-16 big-endian", MixedText(kChunk + 9), TextEncoding::BigEndianUnicode, true,
+       false},
+      {"a pair across the first chunk's end, UTF-8", pad + u"\U0001F600z\r\n", TextEncoding::UTF8,
+       true, false},
+      {"a pair across the second chunk's end, UTF-8", pad + pad + u"\r\n\U0001F600",
+       TextEncoding::UTF8, true, false},
+      {"a pair across a chunk's end, ANSI falls back", pad + u"\U0001F600", TextEncoding::ANSI,
+       true, false},
+      {"lone halves at chunk ends", pad + kHigh + u"x" + pad + kLow + pad + kHigh,
+       TextEncoding::UTF8, true, false},
+      {"CR LF across the first chunk's end", pad + u"\r\n" + pad, TextEncoding::UTF8, true, false},
+      {"a character only UTF-8 keeps in the last chunk",
+       MixedText(4 * kChunk, u"\u00A9", 4 * kChunk), TextEncoding::ANSI, true, true},
+      {"a pair only UTF-8 keeps in a late chunk", MixedText(3 * kChunk, u"\U0001F600", 2 * kChunk),
+       TextEncoding::ANSI, true, false},
+      {"empty, UTF-8", u"", TextEncoding::UTF8, true, false},
+      {"empty, ANSI", u"", TextEncoding::ANSI, true, false},
+      // U+F8F3 U+F8F2 is FF FE in code page 932: read back as UTF-16.
+      {"ANSI bytes that read as a mark", u"\uF8F3\uF8F2", TextEncoding::ANSI, true, true},
+      {"ANSI bytes that begin like a mark", u"\uF8F3", TextEncoding::ANSI, true, true},
+  };
+}
+
+void PrintTo(const SaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ChunkedSaveTest : public testing::TestWithParam<SaveCase> {};
+
+TEST_P(ChunkedSaveTest, FileHoldsWhatTheWholeTextEncodedAtOnceGives) {
+  const SaveCase& c = GetParam();
+  if (c.needs_code_page_932 && TextEncoding::ANSI().CodePage() != 932)
+    GTEST_SKIP() << "needs code page 932";
+  const TextEncoding* expected_used = nullptr;
+  const Bytes expected = WholeSave(c.text, c.preferred(), c.keep_every_character, &expected_used);
+  const std::u16string paragraphs = AsParagraphs(c.text);
+
+  for (const PartBreaks breaks : {PartBreaks::kCrLf, PartBreaks::kParagraphSeparator}) {
+    for (const std::size_t part :
+         {std::size_t{1}, std::size_t{7}, kChunk - 1, kChunk + 1, std::size_t{1} << 30}) {
+      if (part == 1 && c.text.size() > 2 * kChunk)
+        continue;  // long texts a unit at a time would only take long
+      SCOPED_TRACE(testing::Message()
+                   << (breaks == PartBreaks::kCrLf ? "CR LF" : "U+2029") << " parts of " << part);
+      TempDir dir;
+      WriteBytes(dir / "f", {'o', 'l', 'd'});
+      PartedControl control(breaks == PartBreaks::kCrLf ? c.text : paragraphs, breaks, part);
+      Lines lines(control);
+      const TextEncoding* used = nullptr;
+      const sys::Status status =
+          c.keep_every_character
+              ? lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), c.preferred(), &used)
+              : lines.SaveToFile(ToPath(dir / "f"), c.preferred());
+      ASSERT_TRUE(status.IsOk()) << status.Message();
+      if (c.keep_every_character) {
+        EXPECT_EQ(used, expected_used);
+      }
+      EXPECT_EQ(ReadBytes(dir / "f"), expected);
+      EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChunkedSaveTest, testing::ValuesIn(SaveCases()));
+
+TEST(ChunkedSave, TheTextEndsBeforeTheFirstNulOfAParagraphText) {
+  const std::u16string held = std::u16string(kChunk + 3, u'a') + u'\u2029' + u"b" +
+                              std::u16string(1, u'\0') + u"lost\u2029lost";
+  for (const std::size_t part : {std::size_t{1}, kChunk + 4, std::size_t{1} << 30}) {
+    TempDir dir;
+    PartedControl control(held, PartBreaks::kParagraphSeparator, part);
+    ASSERT_TRUE(Lines(control).SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).IsOk());
+    Bytes expected{0xEF, 0xBB, 0xBF};
+    expected.insert(expected.end(), kChunk + 3, 'a');
+    expected.insert(expected.end(), {'\r', '\n', 'b'});
+    EXPECT_EQ(ReadBytes(dir / "f"), expected) << "parts of " << part;
+  }
+}
+
+TEST(ChunkedSave, AControlThatHandsOverNothingSavesAnEmptyText) {
+  TempDir dir;
+  WriteBytes(dir / "f", {'o', 'l', 'd'});
+  PartedControl control(u"", PartBreaks::kParagraphSeparator, 1);
+  ASSERT_TRUE(Lines(control).SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).IsOk());
+  EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{0xEF, 0xBB, 0xBF}));
+}
+
+#if !defined(_WIN32)
+// Runs `body` in a child process that may write files of at most `limit`
+// bytes, and returns its result.
+int WithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+    const rlimit limits{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &limits);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+}
+
+TEST(ChunkedSave, AWriteThatFailsHalfwayLeavesTheFileAsItWas) {
+  if (TextEncoding::ANSI().CodePage() != 932)
+    GTEST_SKIP() << "needs code page 932";
+  struct Case {
+    const char* name;
+    std::u16string text;
+  };
+  // The limit lets the first chunks through and stops a later one.
+  const rlim_t limit = 3 * kChunk;
+  const Case cases[] = {
+      {"in the first encoding", MixedText(8 * kChunk)},
+      {"after the file began again as UTF-8",
+       MixedText(8 * kChunk, u"\U0001F600", kChunk + kChunk / 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Bytes old{'o', 'l', 'd'};
+    WriteBytes(dir / "VUV_TEMP.TXT", old);
+    const int kind = WithFileSizeLimit(limit, [&] {
+      PartedControl control(AsParagraphs(c.text), PartBreaks::kParagraphSeparator, kChunk / 3);
+      return static_cast<int>(
+          Lines(control)
+              .SaveToFileKeepingEveryCharacter(ToPath(dir / "VUV_TEMP.TXT"), TextEncoding::ANSI())
+              .Kind());
+    });
+    EXPECT_EQ(kind, static_cast<int>(sys::ErrorKind::kNoSpace));
+    EXPECT_EQ(ReadBytes(dir / "VUV_TEMP.TXT"), old);
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"VUV_TEMP.TXT"});
+  }
+}
+
+#endif
+
+// The chunks themselves: joined they are the text in its CR LF form; none
+// but the last is shorter than a chunk less one unit or longer than the
+// buffer; none ends between the halves of a pair or of a CR LF.
+TEST(TextChunks, ChunksNeverSplitAPairAndJoinUpToTheText) {
+  const std::u16string texts[] = {
+      u"ab\U0001F600cd\U0001F600\U0001F600e\r\nf\r\n\r\ng\U0001F600\r\n",
+      u"\r\n\r\n\r\n\r\n\r\n\r\n\r\n",
+      u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600",
+      u"a\rb\nc\r\r\n\n" + kHigh + kHigh + kLow + kLow + u"\r",
+  };
+  for (const std::u16string& text : texts) {
+    for (const PartBreaks breaks : {PartBreaks::kCrLf, PartBreaks::kParagraphSeparator}) {
+      const std::u16string held = breaks == PartBreaks::kCrLf ? text : AsParagraphs(text);
+      for (std::size_t chunk_units = 2; chunk_units <= 5; ++chunk_units) {
+        for (std::size_t part = 1; part <= held.size(); ++part) {
+          std::vector<std::u16string> chunks;
+          TextChunks chunker(chunk_units, [&](std::u16string_view chunk) {
+            chunks.emplace_back(chunk);
+            return true;
+          });
+          PartedControl(held, breaks, part).ReadTextInParts(chunker);
+          ASSERT_TRUE(chunker.Finish());
+
+          std::u16string joined;
+          for (std::size_t i = 0; i < chunks.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "chunks of " << chunk_units << ", parts of " << part
+                                            << ", chunk " << i);
+            joined += chunks[i];
+            EXPECT_LE(chunks[i].size(), 2 * chunk_units);
+            if (i + 1 == chunks.size())
+              continue;
+            EXPECT_GE(chunks[i].size(), chunk_units - 1);
+            const char16_t last = chunks[i].back();
+            const char16_t next = chunks[i + 1].front();
+            EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF);
+            EXPECT_FALSE(last == u'\r' && next == u'\n');
+          }
+          EXPECT_EQ(joined, text);
+        }
+      }
+    }
+  }
+}
+
+TEST(TextChunks, ATakerThatStopsGetsNoMore) {
+  const std::u16string text(100, u'a');
+  int calls = 0;
+  TextChunks chunker(8, [&](std::u16string_view) { return ++calls < 3; });
+  PartedControl(text, PartBreaks::kCrLf, 5).ReadTextInParts(chunker);
+  EXPECT_FALSE(chunker.Finish());
+  EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
+}  // namespace dide

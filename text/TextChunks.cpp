@@ -1,0 +1,69 @@
+#include "text/TextChunks.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "text/simd/Paragraphs.h"
+
+namespace dide {
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
+}  // namespace
+
+TextChunks::TextChunks(std::size_t chunk_units, ChunkTaker take)
+    : chunk_units_(std::max<std::size_t>(chunk_units, 2)),
+      take_(std::move(take)),
+      buffer_(std::make_unique_for_overwrite<char16_t[]>(2 * chunk_units_)) {}
+
+bool TextChunks::TakePart(std::u16string_view part, PartBreaks breaks) {
+  while (!part.empty() && !text_ended_ && !stopped_) {
+    // Fewer units than fill the chunk, so that even if every one of them is
+    // a separator the buffer holds them.
+    const std::size_t count = std::min(part.size(), chunk_units_ - size_);
+    char16_t* out = buffer_.get() + size_;
+    if (breaks == PartBreaks::kParagraphSeparator) {
+      const simd::ParagraphScan scan = simd::ScanParagraphs(part.data(), count);
+      size_ = static_cast<std::size_t>(simd::CopyParagraphs(part.data(), scan.nul, out) -
+                                       buffer_.get());
+      text_ended_ = scan.nul < count;
+    } else {
+      std::memcpy(out, part.data(), count * sizeof(char16_t));
+      size_ += count;
+    }
+    part.remove_prefix(count);
+    if (text_ended_) {
+      HandOver(true);
+      return false;
+    }
+    if (size_ >= chunk_units_ && !HandOver(false))
+      return false;
+  }
+  return !text_ended_ && !stopped_;
+}
+
+bool TextChunks::Finish() {
+  if (stopped_)
+    return false;
+  return HandOver(true);
+}
+
+bool TextChunks::HandOver(bool last) {
+  if (stopped_)
+    return false;
+  std::size_t cut = size_;
+  // The unit that may pair with the next part's first stays for the next
+  // chunk.
+  if (!last && cut > 0 && (IsHighSurrogate(buffer_[cut - 1]) || buffer_[cut - 1] == u'\r'))
+    --cut;
+  if (cut > 0 && !take_(std::u16string_view(buffer_.get(), cut)))
+    stopped_ = true;
+  std::memmove(buffer_.get(), buffer_.get() + cut, (size_ - cut) * sizeof(char16_t));
+  size_ -= cut;
+  return !stopped_;
+}
+
+}  // namespace dide
