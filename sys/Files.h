@@ -27,7 +27,10 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes);
 // the file is read-only (on Windows also hidden or system), when the user may
 // not write it or may not create files in its folder, when another program
 // holds it open, and when writing or flushing fails. A symbolic link is kept:
-// the file it points to is replaced.
+// the file it points to is replaced. The new content goes into a temporary
+// file beside the target, flushed, then renamed over it in one step; a
+// temporary file that a killed save left behind is removed by the next save
+// of the same file.
 Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
                       std::span<const std::byte> body);
 
