@@ -3,6 +3,7 @@
 // names the code page (GetACP); where the system designates none (Linux), it
 // is code page 932, converted exactly as Windows converts it.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,5 +39,23 @@ struct AnsiBytes {
 // code page gives them and "?" otherwise. Throws std::bad_alloc when memory
 // runs out.
 AnsiBytes TextToAnsi(std::u16string_view text);
+
+// TextToAnsi in its two passes, for memory the caller has: making the encoder
+// measures the bytes, Write writes them and tells whether they are exact.
+// The text must outlive the encoder. Throws std::bad_alloc.
+class AnsiEncoder {
+ public:
+  explicit AnsiEncoder(std::u16string_view text);
+
+  std::size_t Size() const { return size_; }
+  // Writes the Size() bytes to `out`, which must hold as many; false when a
+  // character had no exact mapping.
+  bool Write(std::byte* out) const;
+
+ private:
+  std::u16string_view text_;
+  std::size_t size_ = 0;
+  bool exact_ = true;  // where measuring tells
+};
 
 }  // namespace dide::sys
