@@ -3,6 +3,7 @@
 #include <bit>
 #include <utility>
 
+#include "sys/AnsiCodePage.h"
 #include "sys/TextOfSize.h"
 #include "text/Codec.h"
 
@@ -38,6 +39,15 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
     complete_ = units_->Nul() == count;
     return;
   }
+  if (encoding == TextEncoding::ANSI()) {
+    if (const std::optional<sys::AnsiControlScan> scan = sys::ScanAnsiForControl(bytes)) {
+      ansi_ = bytes;
+      ansi_passes_ = true;
+      size_ = scan->units;
+      complete_ = !scan->cut;  // and all defined, which Write tells
+      return;
+    }
+  }
   // Decoded by other means first; its breaks and NUL are then found in the
   // text.
   DecodedText decoded = Decode(encoding, bytes);
@@ -48,12 +58,15 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
   complete_ = decoded.complete && units_->Nul() == decoded_.size();
 }
 
-void ControlTextDecoder::Write(std::span<char16_t> out) const {
+bool ControlTextDecoder::Write(std::span<char16_t> out) const {
+  if (ansi_passes_)
+    return sys::DecodeAnsiForControl(ansi_, out.data()) && complete_;
   if (utf8_) {
     utf8_->WriteControlText(out.data());
   } else if (units_) {
     units_->CopyInto(out.data(), true);
   }
+  return complete_;
 }
 
 ControlText ControlTextDecoder::Take() {
@@ -64,8 +77,11 @@ ControlText ControlTextDecoder::Take() {
     decoded_.resize(size_);
     return {std::move(decoded_), complete_};
   }
-  std::u16string text = sys::TextOfSize(size_, [&](char16_t* out) { Write({out, size_}); });
-  return {std::move(text), complete_};
+  bool complete = complete_;
+  std::u16string text = sys::TextOfSize(size_, [&](char16_t* out) {
+    complete = Write({out, size_});
+  });
+  return {std::move(text), complete};
 }
 
 ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes) {

@@ -34,9 +34,9 @@ class ControlTextDecoder {
 
   // Code units of the text.
   std::size_t Size() const { return size_; }
-  bool Complete() const { return complete_; }
-  // Writes the Size() units of the text to `out`, which must hold as many.
-  void Write(std::span<char16_t> out) const;
+  // Writes the Size() units of the text to `out`, which must hold as many,
+  // and returns what ControlText's `complete` would be.
+  bool Write(std::span<char16_t> out) const;
   // The text in memory of its own. Throws std::bad_alloc.
   ControlText Take();
 
@@ -46,6 +46,9 @@ class ControlTextDecoder {
   // in `decoded_`).
   std::optional<UnitPieces> units_;
   std::u16string decoded_;
+  // The ANSI code page's own two passes, where it has them.
+  std::span<const std::byte> ansi_;
+  bool ansi_passes_ = false;
   std::size_t size_ = 0;
   bool complete_ = true;
 };

@@ -224,10 +224,7 @@ void AddDecodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
                char16_t* const out = memory.Get(unused);
                auto decode = [&] {
                  const ControlTextDecoder decoder(e, s.file);
-                 if (decoder.Size() != size)
-                   return false;
-                 decoder.Write({out, size});
-                 return decoder.Complete();
+                 return decoder.Size() == size && decoder.Write({out, size});
                };
                Timed(
                    state, name, s.file.size(),

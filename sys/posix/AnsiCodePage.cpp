@@ -58,6 +58,17 @@ AnsiText AnsiToText(std::span<const std::byte> bytes) {
   return result;
 }
 
+// In one piece: a load's text is cut at its first U+0000, so the pieces after
+// it would be measured for nothing.
+std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte> bytes) {
+  const cp932::ControlScan scan = cp932::ScanForControl(bytes);
+  return AnsiControlScan{scan.units, scan.cut};
+}
+
+bool DecodeAnsiForControl(std::span<const std::byte> bytes, char16_t* out) {
+  return cp932::DecodeForControl(bytes, out);
+}
+
 AnsiBytes TextToAnsi(std::u16string_view text) {
   const AnsiEncoder encoder(text);
   AnsiBytes result;

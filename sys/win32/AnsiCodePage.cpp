@@ -65,6 +65,15 @@ AnsiText AnsiToText(std::span<const std::byte> bytes) {
   return result;
 }
 
+// Windows converts its own code page in one call: the caller scans its text.
+std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte>) {
+  return std::nullopt;
+}
+
+bool DecodeAnsiForControl(std::span<const std::byte>, char16_t*) {
+  return false;  // never called: there is no scan
+}
+
 AnsiBytes TextToAnsi(std::u16string_view text) {
   const AnsiEncoder encoder(text);
   AnsiBytes result;

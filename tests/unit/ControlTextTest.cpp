@@ -140,9 +140,9 @@ TEST_P(ControlTextTest, AgreesWithThePlainStepsInEveryEncoding) {
       // nothing written past it.
       const ControlTextDecoder decoder(*encoding, bytes);
       ASSERT_EQ(decoder.Size(), expected.size()) << "round " << round;
-      ASSERT_EQ(decoder.Complete(), complete && !cut) << "round " << round;
       std::u16string memory(decoder.Size() + kGuard, kGuardUnit);
-      decoder.Write({memory.data(), decoder.Size()});
+      ASSERT_EQ(decoder.Write({memory.data(), decoder.Size()}), complete && !cut)
+          << "round " << round;
       ASSERT_EQ(memory, expected + std::u16string(kGuard, kGuardUnit)) << "round " << round;
       // The decoders on their own, cut into the same pieces.
       if (*encoding == TextEncoding::UTF8()) {
