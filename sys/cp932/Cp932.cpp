@@ -32,16 +32,6 @@ constexpr std::uint64_t kHigh = 0x8080808080808080u;          // the high bit of
 constexpr std::uint64_t kUnitHighBits = 0xFF80FF80FF80FF80u;  // any code unit >= 0080
 constexpr std::size_t kBlock = 64;
 
-// Four code units as one word, the first lowest.
-std::uint64_t Load4(const char16_t* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = word << 48 | (word & 0xFFFF0000u) << 16 | (word >> 16 & 0xFFFF0000u) | word >> 48;
-  }
-  return word;
-}
-
 // The bytes of a 64-byte block that the decoder tells apart, one bit a byte,
 // the first byte lowest.
 struct Masks {
@@ -382,10 +372,73 @@ Pass<kControl> Run(std::span<const std::byte> bytes, char16_t* out) {
   return pass;
 }
 
-// How many of the 4 code units at p are ASCII, up to the first that is not.
-std::size_t AsciiUnits4(const char16_t* p) {
-  const std::uint64_t high = Load4(p) & kUnitHighBits;
-  return high == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(high)) / 16;
+// Encoding goes sixteen code units at a time: a chunk of ASCII is narrowed
+// at once, any other looked up unit by unit.
+constexpr std::size_t kChunk = 16;
+
+#if defined(__SSE2__)
+bool AsciiChunk(const char16_t* p) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+  const __m128i high =
+      _mm_and_si128(_mm_or_si128(a, b), _mm_set1_epi16(static_cast<short>(0xFF80)));
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+void NarrowChunk(const char16_t* p, std::byte* out) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(a, b));
+}
+#else
+// Four code units as one word, the first lowest.
+std::uint64_t Load4(const char16_t* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = word << 48 | (word & 0xFFFF0000u) << 16 | (word >> 16 & 0xFFFF0000u) | word >> 48;
+  }
+  return word;
+}
+
+bool AsciiChunk(const char16_t* p) {
+  std::uint64_t any = 0;
+  for (std::size_t k = 0; k < kChunk; k += 4) {
+    any |= Load4(p + k);
+  }
+  return (any & kUnitHighBits) == 0;
+}
+
+void NarrowChunk(const char16_t* p, std::byte* out) {
+  for (std::size_t k = 0; k < kChunk; ++k) {
+    out[k] = static_cast<std::byte>(p[k]);
+  }
+}
+#endif
+
+// Every code unit's bytes, one load a unit: the low 16 bits hold them (a
+// lead byte above a trail byte, or the one byte), kTwoShift marks two bytes,
+// kInexact a best-fit substitute or the default character.
+constexpr int kTwoShift = 16;
+constexpr std::uint32_t kInexact = 1u << 17;
+
+struct EncodeTable {
+  std::uint32_t entries[65536];
+};
+
+EncodeTable MakeEncodeTable() {
+  EncodeTable table{};
+  for (std::size_t unit = 0; unit < 65536; ++unit) {
+    const std::uint32_t value = tables::kEncoded[unit];
+    table.entries[unit] = value | (value > 0xFF ? 1u << kTwoShift : 0) |
+                          (Bit(tables::kExactBits, unit) ? 0 : kInexact);
+  }
+  return table;
+}
+
+const EncodeTable& Encoding() {
+  static const EncodeTable table = MakeEncodeTable();
+  return table;
 }
 
 }  // namespace
@@ -412,20 +465,17 @@ std::size_t EncodedLength(std::u16string_view text) {
   const std::size_t n = text.size();
   std::size_t i = 0;
   std::size_t length = 0;
-  while (i < n) {
-    if (s[i] < 0x80) {
-      std::size_t ascii = 4;
-      while (ascii == 4 && i + 4 <= n) {
-        ascii = AsciiUnits4(s + i);
-        i += ascii;
-        length += ascii;
-      }
-      if (i >= n) {
-        break;
-      }
+  for (; i + kChunk <= n; i += kChunk) {
+    if (AsciiChunk(s + i)) {
+      length += kChunk;
+      continue;
     }
+    for (std::size_t k = 0; k < kChunk; ++k) {
+      length += std::size_t{1} + Bit(tables::kTwoByteBits, s[i + k]);
+    }
+  }
+  for (; i < n; ++i) {
     length += std::size_t{1} + Bit(tables::kTwoByteBits, s[i]);
-    ++i;
   }
   return length;
 }
@@ -433,43 +483,36 @@ std::size_t EncodedLength(std::u16string_view text) {
 bool Encode(std::u16string_view text, std::byte* out) {
   const char16_t* s = text.data();
   const std::size_t n = text.size();
+  const EncodeTable& table = Encoding();
   std::size_t i = 0;
-  std::uint32_t exact = 1;
+  std::uint32_t seen = 0;  // the entries' kInexact, OR-ed
   // Each unit but the last may write a second byte that the next unit then
-  // overwrites: the bytes still to come are at least one per unit.
-  while (i + 1 < n) {
-    if (s[i] < 0x80) {
-      std::size_t ascii = 4;
-      while (ascii == 4 && i + 4 <= n) {
-        ascii = AsciiUnits4(s + i);
-        for (std::size_t k = 0; k < ascii; ++k) {
-          out[k] = static_cast<std::byte>(s[i + k]);
-        }
-        out += ascii;
-        i += ascii;
-      }
-      if (i + 1 >= n) {
-        break;
-      }
+  // overwrites: the bytes still to come are at least one per unit. So the
+  // chunks stop before the last unit.
+  for (; i + kChunk < n; i += kChunk) {
+    if (AsciiChunk(s + i)) {
+      NarrowChunk(s + i, out);
+      out += kChunk;
+      continue;
     }
-    const char16_t unit = s[i];
-    const std::uint16_t value = tables::kEncoded[unit];
-    const bool two = value > 0xFF;
-    out[0] = static_cast<std::byte>(two ? value >> 8 : value);
-    out[1] = static_cast<std::byte>(value & 0xFF);
-    out += std::size_t{1} + two;
-    exact &= tables::kExactBits[unit >> 5] >> (unit & 31);
-    ++i;
-  }
-  if (i < n) {
-    const std::uint16_t value = tables::kEncoded[s[i]];
-    if (value > 0xFF) {
-      *out++ = static_cast<std::byte>(value >> 8);
+    for (std::size_t k = 0; k < kChunk; ++k) {
+      const std::uint32_t entry = table.entries[s[i + k]];
+      const std::uint32_t two = entry >> kTwoShift & 1;
+      out[0] = static_cast<std::byte>(entry >> (8 * two));
+      out[1] = static_cast<std::byte>(entry);
+      out += 1 + two;
+      seen |= entry;
     }
-    *out = static_cast<std::byte>(value & 0xFF);
-    exact &= Bit(tables::kExactBits, s[i]);
   }
-  return (exact & 1u) != 0;
+  for (; i < n; ++i) {
+    const std::uint32_t entry = table.entries[s[i]];
+    if (entry >> kTwoShift & 1) {
+      *out++ = static_cast<std::byte>(entry >> 8);
+    }
+    *out++ = static_cast<std::byte>(entry);
+    seen |= entry;
+  }
+  return (seen & kInexact) == 0;
 }
 
 }  // namespace dide::cp932

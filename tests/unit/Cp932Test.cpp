@@ -513,6 +513,38 @@ TEST(Cp932FastPath, DecodeMatchesReferenceOnRandomInput) {
   }
 }
 
+// The encoder narrows sixteen ASCII units at once and looks every other
+// chunk up unit by unit: each kind of unit at each place around the chunk
+// edges and as the very last unit, in ASCII and in Japanese.
+TEST(Cp932FastPath, EncodeAtEveryChunkEdge) {
+  const char16_t odd[] = {
+      u'\x3042',  // two bytes
+      u'\xFF71',  // one byte above ASCII
+      u'\x00E9',  // best fit, inexact
+      u'\x4E02',  // no mapping: "?"
+      0xD83D,     // a lone surrogate
+      u'\x0000',  // NUL
+      u'\x007F',  // the last ASCII unit
+      u'\x0080',  // one byte
+  };
+  const char16_t fills[] = {u'a', u'\x65E5'};
+  for (const char16_t fill : fills) {
+    for (const char16_t unit : odd) {
+      for (std::size_t size = 1; size <= 50; ++size) {
+        for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+          Units text(size, fill);
+          text[at] = unit;
+          const Encoded fast = FastEncode(text);
+          const Encoded plain = ReferenceEncode(text);
+          ASSERT_EQ(Hex(fast.bytes), Hex(plain.bytes)) << Hex(text);
+          ASSERT_EQ(fast.exact, plain.exact) << Hex(text);
+          ASSERT_TRUE(fast.guardIntact) << Hex(text);
+        }
+      }
+    }
+  }
+}
+
 TEST(Cp932FastPath, EncodeMatchesReferenceOnRandomInput) {
   const Measured& m = Tables();
   ASSERT_EQ(m.error, "");
