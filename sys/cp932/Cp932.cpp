@@ -165,8 +165,8 @@ struct DirectTable {
   std::uint32_t entries[65536];
 };
 
-DirectTable MakeDirectTable() {
-  DirectTable table{};
+// Filled in place: the table is too large for a stack.
+void Fill(DirectTable& table) {
   for (std::size_t first = 0; first < 256; ++first) {
     const std::size_t row = tables::kLeadRow[first];
     table.entries[first] =
@@ -180,11 +180,12 @@ DirectTable MakeDirectTable() {
           (Bit(tables::kDefinedBits, row * 256 + second) ? 0 : kUndefined);
     }
   }
-  return table;
 }
 
 const DirectTable& Direct() {
-  static const DirectTable table = MakeDirectTable();
+  static DirectTable table;
+  static const bool filled = (Fill(table), true);
+  (void)filled;
   return table;
 }
 
@@ -426,18 +427,18 @@ struct EncodeTable {
   std::uint32_t entries[65536];
 };
 
-EncodeTable MakeEncodeTable() {
-  EncodeTable table{};
+void Fill(EncodeTable& table) {
   for (std::size_t unit = 0; unit < 65536; ++unit) {
     const std::uint32_t value = tables::kEncoded[unit];
     table.entries[unit] = value | (value > 0xFF ? 1u << kTwoShift : 0) |
                           (Bit(tables::kExactBits, unit) ? 0 : kInexact);
   }
-  return table;
 }
 
 const EncodeTable& Encoding() {
-  static const EncodeTable table = MakeEncodeTable();
+  static EncodeTable table;
+  static const bool filled = (Fill(table), true);
+  (void)filled;
   return table;
 }
 
