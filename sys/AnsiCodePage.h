@@ -3,7 +3,9 @@
 // names the code page (GetACP); where the system designates none (Linux), it
 // is code page 932, converted exactly as Windows converts it.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,5 +40,36 @@ struct AnsiBytes {
 // code page gives them and "?" otherwise. Throws std::bad_alloc when memory
 // runs out.
 AnsiBytes TextToAnsi(std::u16string_view text);
+
+// A load's decode (see text/ControlText.h) in two passes, where the ANSI
+// conversion has them (code page 932 on Linux): the text before the first
+// U+0000, each lone CR or LF as CR LF. ScanAnsiForControl gives nullopt where
+// it has not (Windows: there the text of AnsiToText is scanned instead).
+struct AnsiControlScan {
+  std::size_t units = 0;  // the code units DecodeAnsiForControl writes
+  bool cut = false;       // a U+0000 ended the text before the bytes did
+};
+std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte> bytes);
+// Writes the scan's units to `out`; false when a byte sequence the code page
+// does not define was replaced. Only where ScanAnsiForControl gave a scan.
+bool DecodeAnsiForControl(std::span<const std::byte> bytes, char16_t* out);
+
+// TextToAnsi in its two passes, for memory the caller has: making the encoder
+// measures the bytes, Write writes them and tells whether they are exact.
+// The text must outlive the encoder. Throws std::bad_alloc.
+class AnsiEncoder {
+ public:
+  explicit AnsiEncoder(std::u16string_view text);
+
+  std::size_t Size() const { return size_; }
+  // Writes the Size() bytes to `out`, which must hold as many; false when a
+  // character had no exact mapping.
+  bool Write(std::byte* out) const;
+
+ private:
+  std::u16string_view text_;
+  std::size_t size_ = 0;
+  bool exact_ = true;  // where measuring tells
+};
 
 }  // namespace dide::sys

@@ -7,6 +7,8 @@
 #include <memory>
 #include <span>
 
+#include "sys/MemoryAdvice.h"
+
 namespace dide::sys {
 
 class ByteBuffer {
@@ -14,7 +16,9 @@ class ByteBuffer {
   ByteBuffer() = default;
   // Throws std::bad_alloc when memory runs out.
   explicit ByteBuffer(std::size_t size)
-      : data_(size ? std::make_unique_for_overwrite<std::byte[]>(size) : nullptr), size_(size) {}
+      : data_(size ? std::make_unique_for_overwrite<std::byte[]>(size) : nullptr), size_(size) {
+    AdviseLargePages(data_.get(), size_);  // before anything is written to it
+  }
 
   std::byte* Data() { return data_.get(); }
   const std::byte* Data() const { return data_.get(); }

@@ -1,13 +1,19 @@
 #include "sys/TextOfSize.h"
 
+#include "sys/MemoryAdvice.h"
+
 namespace dide::sys {
 
 std::u16string MakeTextOfSize(std::size_t size, FillUnits fill, const void* context) {
   std::u16string text;
   if (size == 0)
     return text;
-  // C++20's strings cannot grow without clearing the new units; the clearing
-  // pass stays until the project moves to a library with resize_and_overwrite.
+  // The memory first, untouched, so that the advice comes before its first
+  // write. C++20's strings cannot grow without clearing the new units; the
+  // clearing pass stays until the project moves to a library with
+  // resize_and_overwrite.
+  text.reserve(size);
+  AdviseLargePages(text.data(), size * sizeof(char16_t));
   text.resize(size);
   fill(context, text.data());
   return text;

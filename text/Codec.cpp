@@ -49,22 +49,43 @@ DecodedText Decode(const TextEncoding& encoding, std::span<const std::byte> byte
 }
 
 EncodedText Encode(const TextEncoding& encoding, std::u16string_view text) {
+  const TextEncoder encoder(encoding, text);
+  EncodedText encoded;
+  encoded.bytes = sys::ByteBuffer(encoder.Size());
+  encoded.exact = encoder.Write(encoded.bytes.Span());
+  return encoded;
+}
+
+TextEncoder::TextEncoder(const TextEncoding& encoding, std::u16string_view text)
+    : encoding_(encoding), text_(text) {
   if (encoding == TextEncoding::UTF8()) {
-    EncodedText encoded;
-    encoded.bytes = EncodeUtf8(text, &encoded.exact);
-    return encoded;
+    utf8_.emplace(text);
+    size_ = utf8_->Size();
+  } else if (encoding == TextEncoding::Unicode() || encoding == TextEncoding::BigEndianUnicode()) {
+    size_ = 2 * text.size();
+  } else if (encoding == TextEncoding::ANSI()) {
+    ansi_.emplace(text);
+    size_ = ansi_->Size();
   }
-  if (encoding == TextEncoding::Unicode()) {
-    return {EncodeUtf16(text, ByteOrder::kLittleEndian), true};
+}
+
+bool TextEncoder::Write(std::span<std::byte> out) const {
+  if (utf8_) {
+    utf8_->Write(out.data());
+    return utf8_->Exact();
   }
-  if (encoding == TextEncoding::BigEndianUnicode()) {
-    return {EncodeUtf16(text, ByteOrder::kBigEndian), true};
+  if (encoding_ == TextEncoding::Unicode()) {
+    EncodeUtf16(text_, ByteOrder::kLittleEndian, out.data());
+    return true;
   }
-  if (encoding == TextEncoding::ANSI()) {
-    sys::AnsiBytes ansi = sys::TextToAnsi(text);
-    return {std::move(ansi.bytes), ansi.exact};
+  if (encoding_ == TextEncoding::BigEndianUnicode()) {
+    EncodeUtf16(text_, ByteOrder::kBigEndian, out.data());
+    return true;
   }
-  return {sys::ByteBuffer(), text.empty()};
+  if (ansi_)
+    return ansi_->Write(out.data());
+  // UTF7 and ASCII: this program never encodes with them.
+  return text_.empty();
 }
 
 }  // namespace dide

@@ -3,12 +3,15 @@
 // writes, and the detection of a file's encoding from its first bytes.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "sys/AnsiCodePage.h"
 #include "sys/ByteBuffer.h"
 #include "text/TextEncoding.h"
+#include "text/Utf8.h"
 
 namespace dide {
 
@@ -44,5 +47,25 @@ struct EncodedText {
 // Encodes a whole text, without the mark. Throws std::bad_alloc. UTF7 and
 // ASCII give no bytes and exact false: this program never encodes with them.
 EncodedText Encode(const TextEncoding& encoding, std::u16string_view text);
+
+// Encode in its two passes, for memory the caller has: making the encoder
+// measures the bytes, Write writes them. The text must outlive the encoder.
+class TextEncoder {
+ public:
+  // Throws std::bad_alloc.
+  TextEncoder(const TextEncoding& encoding, std::u16string_view text);
+
+  std::size_t Size() const { return size_; }
+  // Writes the Size() bytes to `out`, which must hold as many, and returns
+  // what Encode's `exact` would be.
+  bool Write(std::span<std::byte> out) const;
+
+ private:
+  const TextEncoding& encoding_;
+  std::u16string_view text_;
+  std::optional<Utf8Encoder> utf8_;
+  std::optional<sys::AnsiEncoder> ansi_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace dide

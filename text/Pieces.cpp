@@ -58,14 +58,22 @@ std::u16string Utf8Pieces::Text() const {
 }
 
 std::u16string Utf8Pieces::ControlText() const {
+  return sys::TextOfSize(ControlTextSize(), [&](char16_t* out) { WriteControlText(out); });
+}
+
+std::size_t Utf8Pieces::ControlTextSize() const {
   // The pieces before the one with the NUL hold none: their prefix is all.
-  std::vector<std::size_t> at(last_ + 2, 0);
+  std::size_t size = 0;
   for (std::size_t i = 0; i <= last_; ++i)
-    at[i + 1] = at[i] + scans_[i].prefix_units + scans_[i].prefix_missing_halves;
-  return sys::TextOfSize(at.back(), [&](char16_t* out) {
-    sys::RunPieces(last_ + 1, [&](std::size_t i) {
-      simd::ConvertUtf8(bytes_ + bounds_[i], scans_[i].nul, out + at[i], true);
-    });
+    size += scans_[i].prefix_units + scans_[i].prefix_missing_halves;
+  return size;
+}
+
+void Utf8Pieces::WriteControlText(char16_t* out) const {
+  sys::RunPieces(last_ + 1, [&](std::size_t i) {
+    const std::size_t size = scans_[i].prefix_units + scans_[i].prefix_missing_halves;
+    simd::ConvertUtf8(bytes_ + bounds_[i], scans_[i].nul, out, true);
+    out += size;
   });
 }
 
@@ -95,13 +103,12 @@ UnitPieces::UnitPieces(const unsigned char* bytes, std::size_t count, bool swap,
 }
 
 std::u16string UnitPieces::Copy(bool normalise) const {
-  std::vector<std::size_t> at(last_ + 2, 0);
-  for (std::size_t i = 0; i <= last_; ++i)
-    at[i + 1] = at[i] + scans_[i].nul + (normalise ? scans_[i].missing_halves : 0);
-  return sys::TextOfSize(at.back(), [&](char16_t* out) {
-    sys::RunPieces(last_ + 1, [&](std::size_t i) {
-      simd::CopyUnits(bytes_ + 2 * bounds_[i], scans_[i].nul, out + at[i], swap_, normalise);
-    });
+  return sys::TextOfSize(CopySize(normalise), [&](char16_t* out) { CopyInto(out, normalise); });
+}
+
+void UnitPieces::CopyInto(char16_t* out, bool normalise) const {
+  sys::RunPieces(last_ + 1, [&](std::size_t i) {
+    out = simd::CopyUnits(bytes_ + 2 * bounds_[i], scans_[i].nul, out, swap_, normalise);
   });
 }
 

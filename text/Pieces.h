@@ -28,6 +28,10 @@ class Utf8Pieces {
   // The text before the first U+0000, each lone CR or LF as CR LF. Only for
   // well-formed bytes. Throws std::bad_alloc.
   std::u16string ControlText() const;
+  // The same text's size, and the text written to `out`, which holds that
+  // many units: for memory the caller has.
+  std::size_t ControlTextSize() const;
+  void WriteControlText(char16_t* out) const;
 
  private:
   bool Cut(std::size_t piece) const { return scans_[piece].nul < Size(piece); }
@@ -54,6 +58,10 @@ class UnitPieces {
   // The units before Nul(), each lone break as CR LF when `normalise`, in
   // this processor's byte order. Throws std::bad_alloc.
   std::u16string Copy(bool normalise) const;
+  // The same units' count, and the units written to `out`, which holds that
+  // many: for memory the caller has.
+  std::size_t CopySize(bool normalise) const { return nul_ + (normalise ? missing_ : 0); }
+  void CopyInto(char16_t* out, bool normalise) const;
 
  private:
   const unsigned char* bytes_;

@@ -26,16 +26,20 @@ std::u16string DecodeUtf16(std::span<const std::byte> bytes, ByteOrder order) {
 
 sys::ByteBuffer EncodeUtf16(std::u16string_view text, ByteOrder order) {
   sys::ByteBuffer bytes(text.size() * 2);
+  EncodeUtf16(text, order, bytes.Data());
+  return bytes;
+}
+
+void EncodeUtf16(std::u16string_view text, ByteOrder order, std::byte* bytes) {
   // Writing a unit in the other byte order is the same swap as reading one.
   const auto* units = reinterpret_cast<const unsigned char*>(text.data());
-  auto* out = reinterpret_cast<char16_t*>(bytes.Data());
-  const std::size_t pieces = sys::PiecesFor(bytes.Size());
+  auto* out = reinterpret_cast<char16_t*>(bytes);
+  const std::size_t pieces = sys::PiecesFor(text.size() * 2);
   sys::RunPieces(pieces, [&](std::size_t i) {
     const std::size_t from = text.size() / pieces * i;
     const std::size_t to = i + 1 == pieces ? text.size() : text.size() / pieces * (i + 1);
     simd::CopyUnits(units + 2 * from, to - from, out + from, Swapped(order), false);
   });
-  return bytes;
 }
 
 }  // namespace dide

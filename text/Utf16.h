@@ -15,5 +15,7 @@ enum class ByteOrder { kLittleEndian, kBigEndian };
 
 std::u16string DecodeUtf16(std::span<const std::byte> bytes, ByteOrder order);
 sys::ByteBuffer EncodeUtf16(std::u16string_view text, ByteOrder order);
+// The same into memory the caller has: 2 * text.size() bytes at `out`.
+void EncodeUtf16(std::u16string_view text, ByteOrder order, std::byte* out);
 
 }  // namespace dide

@@ -30,37 +30,44 @@ std::optional<std::u16string> DecodeUtf8Strict(std::span<const std::byte> bytes)
 }
 
 sys::ByteBuffer EncodeUtf8(std::u16string_view text, bool* exact) {
+  const Utf8Encoder encoder(text);
+  sys::ByteBuffer bytes(encoder.Size());
+  encoder.Write(bytes.Data());
+  if (exact)
+    *exact = encoder.Exact();
+  return bytes;
+}
+
+Utf8Encoder::Utf8Encoder(std::u16string_view text) : text_(text) {
   // In pieces, none cut between the halves of a surrogate pair; first the
   // size of each, so that the bytes go into one buffer of exactly that size.
   const char16_t* units = text.data();
   const std::size_t count = text.size();
   const std::size_t pieces = sys::PiecesFor(2 * count);
-  std::vector<std::size_t> bounds(pieces + 1, count);
-  bounds[0] = 0;
+  bounds_.assign(pieces + 1, count);
+  bounds_[0] = 0;
   for (std::size_t i = 1; i < pieces; ++i) {
-    std::size_t at = std::max(bounds[i - 1], count / pieces * i);
+    std::size_t at = std::max(bounds_[i - 1], count / pieces * i);
     if (at > 0 && at < count && IsHighSurrogate(units[at - 1]) && IsLowSurrogate(units[at]))
       ++at;
-    bounds[i] = at;
+    bounds_[i] = at;
   }
   std::vector<simd::Utf8Size> sizes(pieces);
   sys::RunPieces(pieces, [&](std::size_t i) {
-    sizes[i] = simd::SizeAsUtf8(units + bounds[i], bounds[i + 1] - bounds[i]);
+    sizes[i] = simd::SizeAsUtf8(units + bounds_[i], bounds_[i + 1] - bounds_[i]);
   });
-  std::vector<std::size_t> at(pieces + 1, 0);
-  bool all_exact = true;
+  at_.assign(pieces + 1, 0);
   for (std::size_t i = 0; i < pieces; ++i) {
-    at[i + 1] = at[i] + sizes[i].bytes;
-    all_exact = all_exact && sizes[i].exact;
+    at_[i + 1] = at_[i] + sizes[i].bytes;
+    exact_ = exact_ && sizes[i].exact;
   }
-  sys::ByteBuffer bytes(at.back());
-  auto* out = reinterpret_cast<unsigned char*>(bytes.Data());
-  sys::RunPieces(pieces, [&](std::size_t i) {
-    simd::EncodeAsUtf8(units + bounds[i], bounds[i + 1] - bounds[i], out + at[i]);
+}
+
+void Utf8Encoder::Write(std::byte* out) const {
+  auto* bytes = reinterpret_cast<unsigned char*>(out);
+  sys::RunPieces(bounds_.size() - 1, [&](std::size_t i) {
+    simd::EncodeAsUtf8(text_.data() + bounds_[i], bounds_[i + 1] - bounds_[i], bytes + at_[i]);
   });
-  if (exact)
-    *exact = all_exact;
-  return bytes;
 }
 
 }  // namespace dide

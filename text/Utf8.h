@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/ByteBuffer.h"
 
@@ -22,5 +23,24 @@ std::optional<std::u16string> DecodeUtf8Strict(std::span<const std::byte> bytes)
 // a lone surrogate EF BF BD. `exact`, when given, is set to false if a lone
 // surrogate was met. Throws std::bad_alloc.
 sys::ByteBuffer EncodeUtf8(std::u16string_view text, bool* exact = nullptr);
+
+// EncodeUtf8 in its two passes, for memory the caller has: making the
+// encoder measures the bytes, Write writes them. The text must outlive it.
+class Utf8Encoder {
+ public:
+  explicit Utf8Encoder(std::u16string_view text);
+
+  std::size_t Size() const { return at_.back(); }
+  // False when a lone surrogate was met.
+  bool Exact() const { return exact_; }
+  // Writes the Size() bytes to `out`, which must hold as many.
+  void Write(std::byte* out) const;
+
+ private:
+  std::u16string_view text_;
+  std::vector<std::size_t> bounds_;  // piece i is units [bounds_[i], bounds_[i + 1])
+  std::vector<std::size_t> at_;      // and goes to bytes [at_[i], at_[i + 1])
+  bool exact_ = true;
+};
 
 }  // namespace dide

@@ -5,9 +5,14 @@
 //
 //   codecs [--input-size=N[K|M]] [Google Benchmark options, e.g. --benchmark_filter=cp932]
 //
-// Every contender writes into memory it allocates in the timed loop, as a
-// load or a save does, and is checked once against the expected output
-// before it is timed; a contender whose output differs is reported as failed.
+// Each conversion is timed twice. In the first ("decode/...", "encode/...")
+// every contender writes into memory it allocates in the timed loop, as a
+// load or a save does: what a load costs, page faults included. In the
+// second ("warm-decode/...", "warm-encode/...") every contender writes into
+// memory allocated and written once before the loop and used again by each
+// iteration: the conversion's own speed. Every contender is checked against
+// the expected output before it is timed; one whose output differs is
+// reported as failed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -105,82 +110,128 @@ bool SameBytes(const std::byte* bytes, std::size_t n, const std::vector<std::byt
   return n == expected.size() && std::memcmp(bytes, expected.data(), n) == 0;
 }
 
-// The limit: memcpy of the same bytes into memory allocated in the loop, as
-// every contender's output is. A copy into memory written before is shown
-// too, for what the fresh memory costs, but the ratios refer to the first.
-void AddMemcpys(Summary& summary, const std::string& group, const std::string& what,
-                const std::function<const std::vector<std::byte>&()>& bytesOf) {
+// Where a contender's output goes: memory allocated in each iteration
+// (fresh), or memory allocated and written once before the loop (warm).
+enum class Output { kFresh, kWarm };
+
+std::string GroupName(Output output, const char* direction, FileEncoding encoding, TextKind kind) {
+  return std::string(output == Output::kWarm ? "warm-" : "") + direction + "/" +
+         std::string(Name(encoding)) + "/" + std::string(Name(kind));
+}
+
+// Memory for `n` elements of T: in fresh memory each time `Get` is called,
+// or in the one block `Warm` allocated and wrote before the loop.
+template <typename T>
+class OutputMemory {
+ public:
+  OutputMemory(Output output, std::size_t n) : output_(output), n_(n) {
+    if (output == Output::kWarm) {
+      warm_ = std::make_unique_for_overwrite<T[]>(n ? n : 1);
+      std::memset(static_cast<void*>(warm_.get()), 0x55, n * sizeof(T));
+    }
+  }
+  // The memory for one iteration; `fresh` keeps fresh memory alive meanwhile.
+  T* Get(std::unique_ptr<T[]>& fresh) {
+    if (output_ == Output::kWarm)
+      return warm_.get();
+    fresh = std::make_unique_for_overwrite<T[]>(n_ ? n_ : 1);
+    return fresh.get();
+  }
+
+ private:
+  Output output_;
+  std::size_t n_;
+  std::unique_ptr<T[]> warm_;
+};
+
+// The limit: memcpy of the same bytes into the same kind of memory as every
+// contender's output in that table.
+void AddMemcpy(Summary& summary, Output output, const std::string& group, const std::string& what,
+               const std::function<const std::vector<std::byte>&()>& bytesOf) {
   Register(summary.Add(group, kMemcpy, "memcpy of " + what),
            [=](benchmark::State& state, const std::string& name) {
              const std::vector<std::byte>& bytes = bytesOf();
+             OutputMemory<std::byte> memory(output, bytes.size());
              Timed(
                  state, name, bytes.size(), [] { return true; },
                  [&] {
-                   auto out = std::make_unique_for_overwrite<std::byte[]>(bytes.size());
-                   std::memcpy(out.get(), bytes.data(), bytes.size());
-                   benchmark::DoNotOptimize(out.get());
-                 });
-           });
-  Register(summary.Add(group, "memcpy-reused", "  (memcpy into memory written before)"),
-           [=](benchmark::State& state, const std::string& name) {
-             const std::vector<std::byte>& bytes = bytesOf();
-             std::vector<std::byte> out(bytes.size());
-             Timed(
-                 state, name, bytes.size(), [] { return true; },
-                 [&] {
-                   std::memcpy(out.data(), bytes.data(), bytes.size());
-                   benchmark::DoNotOptimize(out.data());
+                   std::unique_ptr<std::byte[]> fresh;
+                   std::byte* out = memory.Get(fresh);
+                   std::memcpy(out, bytes.data(), bytes.size());
+                   benchmark::DoNotOptimize(out);
                  });
            });
 }
 
-void AddDecodes(Summary& summary, TextKind kind, FileEncoding encoding) {
-  const std::string group = "decode/" + std::string(Name(encoding)) + "/" + std::string(Name(kind));
+void AddDecodes(Summary& summary, Output output, TextKind kind, FileEncoding encoding) {
+  const std::string group = GroupName(output, "decode", encoding, kind);
   const Names names = ForeignNames(encoding);
   auto sample = [=]() -> const Sample& { return SampleFor(kind, encoding); };
 
-  Register(summary.Add(group, "ours", "ours: Decode"),
-           [=](benchmark::State& state, const std::string& name) {
-             const Sample& s = sample();
-             const TextEncoding& e = EncodingOf(encoding);
-             Timed(
-                 state, name, s.file.size(),
-                 [&] {
-                   const DecodedText d = Decode(e, s.file);
-                   return d.complete && d.text == s.text;
-                 },
-                 [&] {
-                   DecodedText d = Decode(e, s.file);
-                   benchmark::DoNotOptimize(d.text.data());
-                 });
-           });
-  Register(summary.Add(group, "ours-load", "ours: DecodeForControl (a load)"),
-           [=](benchmark::State& state, const std::string& name) {
-             const Sample& s = sample();
-             const TextEncoding& e = EncodingOf(encoding);
-             Timed(
-                 state, name, s.file.size(),
-                 [&] {
-                   const ControlText t = DecodeForControl(e, s.file);
-                   return t.complete && t.text == s.controlText;
-                 },
-                 [&] {
-                   ControlText t = DecodeForControl(e, s.file);
-                   benchmark::DoNotOptimize(t.text.data());
-                 });
-           });
-  Register(summary.Add(group, "ours+breaks", "ours: Decode + NormaliseLineBreaks"),
-           [=](benchmark::State& state, const std::string& name) {
-             const Sample& s = sample();
-             const TextEncoding& e = EncodingOf(encoding);
-             Timed(
-                 state, name, s.file.size(),
-                 [&] { return NormaliseLineBreaks(Decode(e, s.file).text) == s.controlText; },
-                 [&] {
-                   std::u16string text = NormaliseLineBreaks(Decode(e, s.file).text);
-                   benchmark::DoNotOptimize(text.data());
-                 });
-           });
+  if (output == Output::kFresh) {
+    Register(summary.Add(group, "ours", "ours: Decode"),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const TextEncoding& e = EncodingOf(encoding);
+               Timed(
+                   state, name, s.file.size(),
+                   [&] {
+                     const DecodedText d = Decode(e, s.file);
+                     return d.complete && d.text == s.text;
+                   },
+                   [&] {
+                     DecodedText d = Decode(e, s.file);
+                     benchmark::DoNotOptimize(d.text.data());
+                   });
+             });
+    Register(summary.Add(group, "ours-load", "ours: DecodeForControl (a load)"),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const TextEncoding& e = EncodingOf(encoding);
+               Timed(
+                   state, name, s.file.size(),
+                   [&] {
+                     const ControlText t = DecodeForControl(e, s.file);
+                     return t.complete && t.text == s.controlText;
+                   },
+                   [&] {
+                     ControlText t = DecodeForControl(e, s.file);
+                     benchmark::DoNotOptimize(t.text.data());
+                   });
+             });
+    Register(summary.Add(group, "ours+breaks", "ours: Decode + NormaliseLineBreaks"),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const TextEncoding& e = EncodingOf(encoding);
+               Timed(
+                   state, name, s.file.size(),
+                   [&] { return NormaliseLineBreaks(Decode(e, s.file).text) == s.controlText; },
+                   [&] {
+                     std::u16string text = NormaliseLineBreaks(Decode(e, s.file).text);
+                     benchmark::DoNotOptimize(text.data());
+                   });
+             });
+  } else {
+    // A load's two passes, the measuring one included, into memory of the
+    // text's size.
+    Register(summary.Add(group, "ours-load", "ours: ControlTextDecoder (a load's passes)"),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const TextEncoding& e = EncodingOf(encoding);
+               const std::size_t size = s.controlText.size();
+               OutputMemory<char16_t> memory(output, size);
+               std::unique_ptr<char16_t[]> unused;
+               char16_t* const out = memory.Get(unused);
+               auto decode = [&] {
+                 const ControlTextDecoder decoder(e, s.file);
+                 return decoder.Size() == size && decoder.Write({out, size});
+               };
+               Timed(
+                   state, name, s.file.size(),
+                   [&] { return decode() && SameUnits(out, size, s.controlText); },
+                   [&] { benchmark::DoNotOptimize(decode()); });
+             });
+  }
   struct Foreign {
     const char* key;
     std::string label;
@@ -191,48 +242,71 @@ void AddDecodes(Summary& summary, TextKind kind, FileEncoding encoding) {
       {"iconv", "iconv (" + names.iconv + ")", [=] { return IconvDecoder(names.iconv); }},
   };
   for (const Foreign& f : foreign) {
-    Register(
-        summary.Add(group, f.key, f.label), [=](benchmark::State& state, const std::string& name) {
-          const Sample& s = sample();
-          const std::unique_ptr<Decoder> decoder = f.make();
-          const std::size_t capacity = decoder->Capacity(s.file.size());
-          Timed(
-              state, name, s.file.size(),
-              [&] {
-                auto out = std::make_unique_for_overwrite<char16_t[]>(capacity);
-                return SameUnits(out.get(), decoder->Convert(s.file, out.get(), capacity), s.text);
-              },
-              [&] {
-                auto out = std::make_unique_for_overwrite<char16_t[]>(capacity);
-                benchmark::DoNotOptimize(decoder->Convert(s.file, out.get(), capacity));
-                benchmark::DoNotOptimize(out.get());
-              });
-        });
+    Register(summary.Add(group, f.key, f.label),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const std::unique_ptr<Decoder> decoder = f.make();
+               const std::size_t capacity = decoder->Capacity(s.file.size());
+               OutputMemory<char16_t> memory(output, capacity);
+               Timed(
+                   state, name, s.file.size(),
+                   [&] {
+                     std::unique_ptr<char16_t[]> fresh;
+                     char16_t* out = memory.Get(fresh);
+                     return SameUnits(out, decoder->Convert(s.file, out, capacity), s.text);
+                   },
+                   [&] {
+                     std::unique_ptr<char16_t[]> fresh;
+                     char16_t* out = memory.Get(fresh);
+                     benchmark::DoNotOptimize(decoder->Convert(s.file, out, capacity));
+                     benchmark::DoNotOptimize(out);
+                   });
+             });
   }
-  AddMemcpys(summary, group, "the file's bytes",
-             [=]() -> const std::vector<std::byte>& { return sample().file; });
+  AddMemcpy(summary, output, group, "the file's bytes",
+            [=]() -> const std::vector<std::byte>& { return sample().file; });
 }
 
-void AddEncodes(Summary& summary, TextKind kind, FileEncoding encoding) {
-  const std::string group = "encode/" + std::string(Name(encoding)) + "/" + std::string(Name(kind));
+void AddEncodes(Summary& summary, Output output, TextKind kind, FileEncoding encoding) {
+  const std::string group = GroupName(output, "encode", encoding, kind);
   const Names names = ForeignNames(encoding);
   auto sample = [=]() -> const Sample& { return SampleFor(kind, encoding); };
 
-  Register(summary.Add(group, "ours", "ours: Encode"),
-           [=](benchmark::State& state, const std::string& name) {
-             const Sample& s = sample();
-             const TextEncoding& e = EncodingOf(encoding);
-             Timed(
-                 state, name, s.saved.size(),
-                 [&] {
-                   const EncodedText t = Encode(e, s.controlText);
-                   return t.exact && SameBytes(t.bytes.Data(), t.bytes.Size(), s.saved);
-                 },
-                 [&] {
-                   EncodedText t = Encode(e, s.controlText);
-                   benchmark::DoNotOptimize(t.bytes.Data());
-                 });
-           });
+  if (output == Output::kFresh) {
+    Register(summary.Add(group, "ours", "ours: Encode"),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const TextEncoding& e = EncodingOf(encoding);
+               Timed(
+                   state, name, s.saved.size(),
+                   [&] {
+                     const EncodedText t = Encode(e, s.controlText);
+                     return t.exact && SameBytes(t.bytes.Data(), t.bytes.Size(), s.saved);
+                   },
+                   [&] {
+                     EncodedText t = Encode(e, s.controlText);
+                     benchmark::DoNotOptimize(t.bytes.Data());
+                   });
+             });
+  } else {
+    // A save's two passes, the measuring one included.
+    Register(summary.Add(group, "ours", "ours: TextEncoder (a save's passes)"),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const TextEncoding& e = EncodingOf(encoding);
+               const std::size_t size = s.saved.size();
+               OutputMemory<std::byte> memory(output, size);
+               std::unique_ptr<std::byte[]> unused;
+               std::byte* const out = memory.Get(unused);
+               auto encode = [&] {
+                 const TextEncoder encoder(e, s.controlText);
+                 return encoder.Size() == size && encoder.Write({out, size});
+               };
+               Timed(
+                   state, name, size, [&] { return encode() && SameBytes(out, size, s.saved); },
+                   [&] { benchmark::DoNotOptimize(encode()); });
+             });
+  }
   struct Foreign {
     const char* key;
     std::string label;
@@ -254,22 +328,24 @@ void AddEncodes(Summary& summary, TextKind kind, FileEncoding encoding) {
                  return;
                }
                const std::size_t capacity = encoder->Capacity(s.controlText.size());
+               OutputMemory<std::byte> memory(output, capacity);
                Timed(
                    state, name, s.saved.size(),
                    [&] {
-                     auto out = std::make_unique_for_overwrite<std::byte[]>(capacity);
-                     return SameBytes(
-                         out.get(), encoder->Convert(s.controlText, out.get(), capacity), s.saved);
+                     std::unique_ptr<std::byte[]> fresh;
+                     std::byte* out = memory.Get(fresh);
+                     return SameBytes(out, encoder->Convert(s.controlText, out, capacity), s.saved);
                    },
                    [&] {
-                     auto out = std::make_unique_for_overwrite<std::byte[]>(capacity);
-                     benchmark::DoNotOptimize(encoder->Convert(s.controlText, out.get(), capacity));
-                     benchmark::DoNotOptimize(out.get());
+                     std::unique_ptr<std::byte[]> fresh;
+                     std::byte* out = memory.Get(fresh);
+                     benchmark::DoNotOptimize(encoder->Convert(s.controlText, out, capacity));
+                     benchmark::DoNotOptimize(out);
                    });
              });
   }
-  AddMemcpys(summary, group, "the saved bytes",
-             [=]() -> const std::vector<std::byte>& { return sample().saved; });
+  AddMemcpy(summary, output, group, "the saved bytes",
+            [=]() -> const std::vector<std::byte>& { return sample().saved; });
 }
 
 // "65536", "64K", "64M": a size in bytes; 0 when the text is none of these.
@@ -325,8 +401,10 @@ int main(int argc, char** argv) {
        {TextKind::kEnglish, TextKind::kJapanese, TextKind::kMixedBreaks, TextKind::kMixedCrLf}) {
     for (FileEncoding encoding :
          {FileEncoding::kUtf8, FileEncoding::kUtf16Le, FileEncoding::kCp932}) {
-      AddDecodes(summary, kind, encoding);
-      AddEncodes(summary, kind, encoding);
+      for (Output output : {Output::kFresh, Output::kWarm}) {
+        AddDecodes(summary, output, kind, encoding);
+        AddEncodes(summary, output, kind, encoding);
+      }
     }
   }
   Summary::Reporter reporter(summary);

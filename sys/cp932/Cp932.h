@@ -19,6 +19,21 @@ std::size_t DecodedLength(std::span<const std::byte> bytes);
 // sequence that code page 932 does not define was replaced by its substitute.
 bool Decode(std::span<const std::byte> bytes, char16_t* out);
 
+// A load's decode: the text before the first 00 byte, each CR not followed
+// by LF and each LF not preceded by CR written as CR LF (a CR or LF that is
+// the second byte of a pair is no break). Codes 00, 0A and 0D come from those
+// bytes on their own and from nothing else.
+struct ControlScan {
+  std::size_t units = 0;  // the code units DecodeForControl writes
+  bool cut = false;       // a 00 byte ended the text before the bytes did
+};
+ControlScan ScanForControl(std::span<const std::byte> bytes);
+
+// Writes ScanForControl(bytes).units code units to `out`. Returns false when
+// a byte sequence before the cut that code page 932 does not define was
+// replaced by its substitute.
+bool DecodeForControl(std::span<const std::byte> bytes, char16_t* out);
+
 // The number of bytes that Encode writes for `text`.
 std::size_t EncodedLength(std::u16string_view text);
 

@@ -12,6 +12,7 @@
 #include "sys/cp932/Cp932Reference.h"
 
 #include <cstdint>
+#include <string>
 
 #include "sys/cp932/Cp932Tables.h"
 
@@ -58,6 +59,57 @@ bool Decode(std::span<const std::byte> bytes, char16_t* out) {
     i += sequence.length;
   }
   return defined;
+}
+
+namespace {
+
+struct ControlText {
+  std::u16string text;
+  bool defined = true;
+  bool cut = false;
+};
+
+ControlText ControlTextOf(std::span<const std::byte> bytes) {
+  std::u16string decoded(DecodedLength(bytes), u'\0');
+  Decode(bytes, decoded.data());
+  ControlText control;
+  const std::size_t nul = decoded.find(u'\0');
+  control.cut = nul != std::u16string::npos;
+  if (control.cut)
+    decoded.resize(nul);
+  // Only the sequences of the characters kept count for exactness.
+  for (std::size_t i = 0, kept = 0; kept < decoded.size(); ++kept) {
+    const Sequence sequence = SequenceAt(bytes, i);
+    control.defined = control.defined && Bit(tables::kDefinedBits, sequence.index);
+    i += sequence.length;
+  }
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    const char16_t c = decoded[i];
+    if (c == u'\r' && i + 1 < decoded.size() && decoded[i + 1] == u'\n') {
+      control.text += u"\r\n";
+      ++i;
+    } else if (c == u'\r' || c == u'\n') {
+      control.text += u"\r\n";
+    } else {
+      control.text += c;
+    }
+  }
+  return control;
+}
+
+}  // namespace
+
+std::size_t ControlLength(std::span<const std::byte> bytes, bool* cut) {
+  const ControlText control = ControlTextOf(bytes);
+  if (cut)
+    *cut = control.cut;
+  return control.text.size();
+}
+
+bool DecodeForControl(std::span<const std::byte> bytes, char16_t* out) {
+  const ControlText control = ControlTextOf(bytes);
+  control.text.copy(out, control.text.size());
+  return control.defined;
 }
 
 std::size_t EncodedLength(std::u16string_view text) {

@@ -11,6 +11,11 @@ namespace dide::cp932::reference {
 
 std::size_t DecodedLength(std::span<const std::byte> bytes);
 bool Decode(std::span<const std::byte> bytes, char16_t* out);
+// A load's decode, plainly: Decode's text up to its first U+0000, then each
+// CR not followed by LF and each LF not preceded by CR as CR LF.
+std::size_t ControlLength(std::span<const std::byte> bytes, bool* cut = nullptr);
+bool DecodeForControl(std::span<const std::byte> bytes, char16_t* out);
+
 std::size_t EncodedLength(std::u16string_view text);
 bool Encode(std::u16string_view text, std::byte* out);
 

@@ -58,24 +58,44 @@ AnsiText AnsiToText(std::span<const std::byte> bytes) {
   return result;
 }
 
+// In one piece: a load's text is cut at its first U+0000, so the pieces after
+// it would be measured for nothing.
+std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte> bytes) {
+  const cp932::ControlScan scan = cp932::ScanForControl(bytes);
+  return AnsiControlScan{scan.units, scan.cut};
+}
+
+bool DecodeAnsiForControl(std::span<const std::byte> bytes, char16_t* out) {
+  return cp932::DecodeForControl(bytes, out);
+}
+
 AnsiBytes TextToAnsi(std::u16string_view text) {
-  // Each code unit is written on its own, so a piece may end anywhere.
-  const std::vector<std::size_t> bounds = Bounds(text.size(), PiecesFor(2 * text.size()));
-  const std::size_t pieces = bounds.size() - 1;
-  auto piece = [&](std::size_t i) { return text.substr(bounds[i], bounds[i + 1] - bounds[i]); };
-  std::vector<std::size_t> at(pieces + 1, 0);
-  RunPieces(pieces, [&](std::size_t i) { at[i + 1] = cp932::EncodedLength(piece(i)); });
-  for (std::size_t i = 0; i < pieces; ++i)
-    at[i + 1] += at[i];
-  std::vector<char> exact(pieces, 1);
+  const AnsiEncoder encoder(text);
   AnsiBytes result;
-  result.bytes = ByteBuffer(at.back());
-  RunPieces(pieces, [&](std::size_t i) {
-    exact[i] = cp932::Encode(piece(i), result.bytes.Data() + at[i]);
-  });
-  for (const char e : exact)
-    result.exact = result.exact && e != 0;
+  result.bytes = ByteBuffer(encoder.Size());
+  result.exact = encoder.Write(result.bytes.Data());
   return result;
+}
+
+// Each code unit is written on its own, so a piece may end anywhere.
+AnsiEncoder::AnsiEncoder(std::u16string_view text) : text_(text) {
+  const std::vector<std::size_t> bounds = Bounds(text.size(), PiecesFor(2 * text.size()));
+  RunPieces(bounds.size() - 1, [&](std::size_t i) {
+    size_ += cp932::EncodedLength(text.substr(bounds[i], bounds[i + 1] - bounds[i]));
+  });
+}
+
+bool AnsiEncoder::Write(std::byte* out) const {
+  const std::vector<std::size_t> bounds = Bounds(text_.size(), PiecesFor(2 * text_.size()));
+  const std::size_t pieces = bounds.size() - 1;
+  bool exact = exact_;
+  RunPieces(pieces, [&](std::size_t i) {
+    const std::u16string_view piece = text_.substr(bounds[i], bounds[i + 1] - bounds[i]);
+    exact = cp932::Encode(piece, out) && exact;
+    if (i + 1 < pieces)
+      out += cp932::EncodedLength(piece);  // measured again: the tests' pieces only
+  });
+  return exact;
 }
 
 }  // namespace dide::sys

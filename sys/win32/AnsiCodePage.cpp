@@ -65,55 +65,77 @@ AnsiText AnsiToText(std::span<const std::byte> bytes) {
   return result;
 }
 
-AnsiBytes TextToAnsi(std::u16string_view text) {
-  AnsiBytes result;
-  if (text.empty())
-    return result;
-  const UINT code_page = AnsiCodePage();
-  const wchar_t* in = AsWide(text.data());
-  const int in_length = CheckedLength(text.size());
+// Windows converts its own code page in one call: the caller scans its text.
+std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte>) {
+  return std::nullopt;
+}
 
-  // The exact conversion first: no best fit, and it tells whether the
-  // default character was needed. Where every character has its own bytes,
-  // those bytes are also what the best-fit conversion writes, so one
-  // conversion does. UTF-8 takes neither flag; there only a lone surrogate
-  // is inexact, which WC_ERR_INVALID_CHARS finds.
+bool DecodeAnsiForControl(std::span<const std::byte>, char16_t*) {
+  return false;  // never called: there is no scan
+}
+
+AnsiBytes TextToAnsi(std::u16string_view text) {
+  const AnsiEncoder encoder(text);
+  AnsiBytes result;
+  result.bytes = ByteBuffer(encoder.Size());
+  result.exact = encoder.Write(result.bytes.Data());
+  return result;
+}
+
+namespace {
+
+// The exact conversion takes no best fit, and it tells whether the default
+// character was needed. UTF-8 takes neither flag; there only a lone
+// surrogate is inexact, which WC_ERR_INVALID_CHARS finds.
+int ConvertToAnsi(std::u16string_view text, bool exact, char* out, int out_length,
+                  bool* used_default) {
+  const UINT code_page = AnsiCodePage();
   DWORD flags = 0;
-  BOOL used_default = FALSE;
-  BOOL* used_default_out = nullptr;
-  if (IsUtf8(code_page)) {
-    flags = WC_ERR_INVALID_CHARS;
-  } else {
-    flags = WC_NO_BEST_FIT_CHARS;
-    used_default_out = &used_default;
-  }
-  auto convert = [&](char* out, int out_length) {
-    used_default = FALSE;
-    const int written = WideCharToMultiByte(code_page, flags, in, in_length, out, out_length,
-                                            nullptr, used_default_out);
-    if (written == 0 && GetLastError() != ERROR_NO_UNICODE_TRANSLATION)
-      ThrowLastError();
-    return written;
-  };
-  int length = convert(nullptr, 0);
-  if (length != 0 && !used_default) {
-    result.bytes = ByteBuffer(static_cast<std::size_t>(length));
-    if (convert(reinterpret_cast<char*>(result.bytes.Data()), length) == length && !used_default) {
-      return result;
+  BOOL used = FALSE;
+  BOOL* used_out = nullptr;
+  if (exact) {
+    if (IsUtf8(code_page)) {
+      flags = WC_ERR_INVALID_CHARS;
+    } else {
+      flags = WC_NO_BEST_FIT_CHARS;
+      used_out = &used;
     }
   }
-  // Not exact: the bytes are the best-fit substitutes and "?" that Windows
-  // writes.
-  result.exact = false;
-  flags = 0;
-  used_default_out = nullptr;
-  length = convert(nullptr, 0);
-  if (length == 0)
+  const int written =
+      WideCharToMultiByte(code_page, flags, AsWide(text.data()), CheckedLength(text.size()), out,
+                          out_length, nullptr, used_out);
+  if (written == 0 && (!exact || GetLastError() != ERROR_NO_UNICODE_TRANSLATION))
     ThrowLastError();
-  result.bytes = ByteBuffer(static_cast<std::size_t>(length));
-  if (convert(reinterpret_cast<char*>(result.bytes.Data()), length) != length)
+  if (used_default)
+    *used_default = used != FALSE;
+  return written;
+}
+
+}  // namespace
+
+// Where every character has its own bytes, those are also what the best-fit
+// conversion writes, so the exact conversion does; otherwise the bytes are
+// the best-fit substitutes and "?" that Windows writes.
+AnsiEncoder::AnsiEncoder(std::u16string_view text) : text_(text) {
+  if (text.empty())
+    return;
+  bool used_default = false;
+  int length = ConvertToAnsi(text, true, nullptr, 0, &used_default);
+  if (length == 0 || used_default) {
+    exact_ = false;
+    length = ConvertToAnsi(text, false, nullptr, 0, nullptr);
+  }
+  size_ = static_cast<std::size_t>(length);
+}
+
+bool AnsiEncoder::Write(std::byte* out) const {
+  if (text_.empty())
+    return true;
+  const int length = static_cast<int>(size_);
+  bool used_default = false;
+  if (ConvertToAnsi(text_, exact_, reinterpret_cast<char*>(out), length, &used_default) != length)
     ThrowLastError();
-  return result;
+  return exact_ && !used_default;
 }
 
 }  // namespace dide::sys

@@ -18,6 +18,8 @@
 
 #include "sys/AnsiCodePage.h"
 #include "sys/Parallel.h"
+#include "sys/cp932/Cp932.h"
+#include "sys/cp932/Cp932Reference.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/Reference.h"
 #include "text/Codec.h"
@@ -35,6 +37,12 @@ namespace ref = dide::reference;
 namespace simd = dide::simd;
 using dide::TextEncoding;
 using ref::Bytes;
+
+// Filled past the end of the memory a pass writes, so that a write past the
+// end shows.
+constexpr std::size_t kGuard = 40;
+constexpr char16_t kGuardUnit = 0xFDD0;
+constexpr unsigned char kGuardByte = 0xA5;
 
 using ScanUtf8Form = simd::Utf8Scan (*)(const unsigned char*, std::size_t);
 using ConvertUtf8Form = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool);
@@ -182,6 +190,40 @@ void CheckDecodeForControl(const Bytes& bytes) {
     const dide::ControlText got = dide::DecodeForControl(*encoding, ref::AsSpan(bytes));
     FUZZ_CHECK(got.text == want);
     FUZZ_CHECK(got.complete == (decoded.complete && want.size() == normalised.size()));
+    // The same two passes into memory the caller has, nothing written past
+    // the text.
+    const dide::ControlTextDecoder decoder(*encoding, ref::AsSpan(bytes));
+    FUZZ_CHECK(decoder.Size() == want.size());
+    std::u16string memory(want.size() + kGuard, kGuardUnit);
+    FUZZ_CHECK(decoder.Write({memory.data(), want.size()}) == got.complete);
+    FUZZ_CHECK(memory == want + std::u16string(kGuard, kGuardUnit));
+  }
+  // Code page 932's own passes for a load against its plain form.
+  const std::span<const std::byte> raw = ref::AsSpan(bytes);
+  bool cut = false;
+  const std::size_t length = dide::cp932::reference::ControlLength(raw, &cut);
+  const dide::cp932::ControlScan scan = dide::cp932::ScanForControl(raw);
+  FUZZ_CHECK(scan.units == length && scan.cut == cut);
+  std::u16string fast(length + kGuard, kGuardUnit);
+  std::u16string plain(length, u'\0');
+  FUZZ_CHECK(dide::cp932::DecodeForControl(raw, fast.data()) ==
+             dide::cp932::reference::DecodeForControl(raw, plain.data()));
+  FUZZ_CHECK(fast == plain + std::u16string(kGuard, kGuardUnit));
+}
+
+// A save's two passes into memory the caller has, against the reference.
+void CheckEncoderPasses(const std::u16string& text) {
+  for (const TextEncoding* encoding : {&TextEncoding::UTF8(), &TextEncoding::Unicode(),
+                                       &TextEncoding::BigEndianUnicode(), &TextEncoding::ANSI()}) {
+    const ref::Encoded want = ref::Encode(*encoding, text);
+    const dide::TextEncoder encoder(*encoding, text);
+    FUZZ_CHECK(encoder.Size() == want.bytes.size());
+    Bytes memory(want.bytes.size() + kGuard, kGuardByte);
+    FUZZ_CHECK(encoder.Write({reinterpret_cast<std::byte*>(memory.data()), want.bytes.size()}) ==
+               want.exact);
+    Bytes expected = want.bytes;
+    expected.insert(expected.end(), kGuard, kGuardByte);
+    FUZZ_CHECK(memory == expected);
   }
 }
 
@@ -228,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckUtf8EncodeForms(ref::DecodeUtf16(bytes, true));
   CheckUnitForms(bytes);
   CheckDecodeForControl(bytes);
+  CheckEncoderPasses(ref::DecodeUtf16(bytes, true));
   CheckConversionsInPieces(bytes);
   return 0;
 }

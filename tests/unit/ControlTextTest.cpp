@@ -15,6 +15,7 @@
 #include "sys/Parallel.h"
 #if !defined(_WIN32)
 #include "sys/cp932/Cp932.h"
+#include "sys/cp932/Cp932Reference.h"
 #endif
 #include "text/Codec.h"
 #include "text/ControlText.h"
@@ -23,6 +24,7 @@
 #include "text/Utf8.h"
 #include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Decode.h"
+#include "text/simd/Utf8Encode.h"
 
 namespace dide {
 namespace {
@@ -98,6 +100,10 @@ Bytes RandomFile(std::mt19937& random, const TextEncoding& encoding, std::size_t
   return bytes;
 }
 
+constexpr std::size_t kGuard = 40;
+constexpr char16_t kGuardUnit = u'\uFDD0';
+constexpr std::byte kGuardByte{0xA5};
+
 class ControlTextTest : public testing::TestWithParam<std::pair<std::size_t, std::size_t>> {
  protected:
   void SetUp() override { sys::SetPieceLimits(GetParam().first, GetParam().second); }
@@ -130,6 +136,14 @@ TEST_P(ControlTextTest, AgreesWithThePlainStepsInEveryEncoding) {
       const ControlText got = DecodeForControl(*encoding, bytes);
       ASSERT_EQ(got.text, expected) << encoding->Name().size() << " round " << round;
       ASSERT_EQ(got.complete, complete && !cut) << "round " << round;
+      // The same two passes into memory the caller has: exactly the text,
+      // nothing written past it.
+      const ControlTextDecoder decoder(*encoding, bytes);
+      ASSERT_EQ(decoder.Size(), expected.size()) << "round " << round;
+      std::u16string memory(decoder.Size() + kGuard, kGuardUnit);
+      ASSERT_EQ(decoder.Write({memory.data(), decoder.Size()}), complete && !cut)
+          << "round " << round;
+      ASSERT_EQ(memory, expected + std::u16string(kGuard, kGuardUnit)) << "round " << round;
       // The decoders on their own, cut into the same pieces.
       if (*encoding == TextEncoding::UTF8()) {
         ASSERT_EQ(DecodeUtf8Strict(bytes), ScalarUtf8(bytes));
@@ -139,6 +153,54 @@ TEST_P(ControlTextTest, AgreesWithThePlainStepsInEveryEncoding) {
                   ScalarUtf16(bytes, little));
       }
       ASSERT_EQ(NormaliseLineBreaks(decoded), PlainNormalise(decoded));
+    }
+  }
+}
+
+// A save's two passes into memory the caller has, against the same text
+// encoded by the plain forms: exactly those bytes, nothing written past them.
+TEST_P(ControlTextTest, TheEncoderWritesExactlyTheBytesIntoTheCallersMemory) {
+  std::mt19937 random(29);
+  const char16_t alphabet[] = {
+      u'a',      u'\r',     u'\n',    u'\u3042', u'\u00E9', char16_t{0xD83D}, char16_t{0xDE00},
+      u'\u2460', u'\uFF61', u'\u0000'};
+  const TextEncoding* encodings[] = {&TextEncoding::UTF8(), &TextEncoding::Unicode(),
+                                     &TextEncoding::BigEndianUnicode(), &TextEncoding::ANSI()};
+  for (int round = 0; round < 200; ++round) {
+    std::u16string text(random() % 700, u' ');
+    for (char16_t& c : text)
+      c = alphabet[random() % 10];
+    for (const TextEncoding* encoding : encodings) {
+      Bytes expected;
+      bool exact = true;
+      if (*encoding == TextEncoding::UTF8()) {
+        const simd::Utf8Size size = simd::SizeAsUtf8Scalar(text.data(), text.size());
+        expected.resize(size.bytes);
+        simd::EncodeAsUtf8Scalar(text.data(), text.size(),
+                                 reinterpret_cast<unsigned char*>(expected.data()));
+        exact = size.exact;
+      } else if (*encoding == TextEncoding::ANSI()) {
+#if defined(_WIN32)
+        continue;  // Windows' own conversion, tested beside it
+#else
+        expected.resize(cp932::reference::EncodedLength(text));
+        exact = cp932::reference::Encode(text, expected.data());
+#endif
+      } else {
+        const bool little = *encoding == TextEncoding::Unicode();
+        for (const char16_t c : text) {
+          const auto low = static_cast<std::byte>(c & 0xFF);
+          const auto high = static_cast<std::byte>(c >> 8);
+          expected.push_back(little ? low : high);
+          expected.push_back(little ? high : low);
+        }
+      }
+      const TextEncoder encoder(*encoding, text);
+      ASSERT_EQ(encoder.Size(), expected.size()) << "round " << round;
+      Bytes memory(encoder.Size() + kGuard, kGuardByte);
+      ASSERT_EQ(encoder.Write({memory.data(), encoder.Size()}), exact) << "round " << round;
+      expected.insert(expected.end(), kGuard, kGuardByte);
+      ASSERT_EQ(memory, expected) << "round " << round;
     }
   }
 }

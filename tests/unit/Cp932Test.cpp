@@ -71,6 +71,19 @@ Decoded FastDecode(const Bytes& b) {
 Decoded ReferenceDecode(const Bytes& b) {
   return DecodeWith<reference::DecodedLength, reference::Decode>(b);
 }
+std::size_t FastControlLength(std::span<const std::byte> bytes) {
+  return ScanForControl(bytes).units;
+}
+std::size_t ReferenceControlLength(std::span<const std::byte> bytes) {
+  return reference::ControlLength(bytes);
+}
+Decoded FastControl(const Bytes& b) {
+  return DecodeWith<FastControlLength, DecodeForControl>(b);
+}
+Decoded ReferenceControl(const Bytes& b) {
+  return DecodeWith<ReferenceControlLength, reference::DecodeForControl>(b);
+}
+
 Encoded FastEncode(const Units& t) {
   return EncodeWith<EncodedLength, Encode>(t);
 }
@@ -380,14 +393,62 @@ TEST(Cp932FastPath, AsciiRunsAroundBlockEdges) {
   }
 }
 
+// Both decodes: the whole text, and a load's (cut at 00, lone breaks as
+// CR LF).
 void ExpectFastDecodeAsReference(const Bytes& bytes) {
-  const Decoded fast = FastDecode(bytes);
-  const Decoded plain = ReferenceDecode(bytes);
-  ASSERT_EQ(fast.length, plain.length) << Hex(bytes);
-  ASSERT_TRUE(fast.units == plain.units)
-      << Hex(bytes) << ": " << Hex(fast.units) << ", the reference gives " << Hex(plain.units);
-  ASSERT_EQ(fast.exact, plain.exact) << Hex(bytes);
-  ASSERT_TRUE(fast.guardIntact) << Hex(bytes);
+  const std::span<const std::byte> in(reinterpret_cast<const std::byte*>(bytes.data()),
+                                      bytes.size());
+  for (const bool control : {false, true}) {
+    SCOPED_TRACE(control ? "for a load" : "whole");
+    const Decoded fast = control ? FastControl(bytes) : FastDecode(bytes);
+    const Decoded plain = control ? ReferenceControl(bytes) : ReferenceDecode(bytes);
+    ASSERT_EQ(fast.length, plain.length) << Hex(bytes);
+    ASSERT_TRUE(fast.units == plain.units)
+        << Hex(bytes) << ": " << Hex(fast.units) << ", the reference gives " << Hex(plain.units);
+    ASSERT_EQ(fast.exact, plain.exact) << Hex(bytes);
+    ASSERT_TRUE(fast.guardIntact) << Hex(bytes);
+  }
+  bool cut = false;
+  reference::ControlLength(in, &cut);
+  ASSERT_EQ(ScanForControl(in).cut, cut) << Hex(bytes);
+}
+
+// A load's decode: breaks, 00 and pairs placed on each side of the edges of
+// the 16-byte runs and the 64-byte blocks, between ASCII and between pairs.
+TEST(Cp932FastPath, LoadDecodeAtEveryBlockEdge) {
+  const Bytes pieces[] = {
+      {0x0D},
+      {0x0A},
+      {0x0D, 0x0A},
+      {0x0A, 0x0D},
+      {0x0D, 0x0D},
+      {0x00},
+      {0x81, 0x0D},
+      {0x81, 0x0A},
+      {0x81, 0x00},
+      {0x82, 0xA0, 0x0A},
+      {0x0D, 0x82, 0xA0},
+      {0x81},
+      {0x85, 0x40},
+      {0xFD},
+      {0x81, 0x0D, 0x0A},
+  };
+  const Bytes fills[] = {{'x'}, {0x82, 0xA0}, {0xB1}};
+  for (const Bytes& piece : pieces) {
+    for (const Bytes& fill : fills) {
+      for (std::size_t at : {12, 13, 14, 15, 16, 17, 30, 31, 32, 33, 62, 63, 64, 65, 127, 128}) {
+        Bytes bytes;
+        while (bytes.size() < at)
+          bytes.insert(bytes.end(), fill.begin(), fill.end());
+        bytes.resize(at);  // may end in the middle of a pair: then the piece follows a lead
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        ExpectFastDecodeAsReference(bytes);  // the piece at the end
+        for (std::size_t i = 0; i < 90; ++i)
+          bytes.insert(bytes.end(), fill.begin(), fill.end());
+        ExpectFastDecodeAsReference(bytes);
+      }
+    }
+  }
 }
 
 // The fast decoder finds lead bytes 64 at a time by arithmetic: every byte
@@ -442,12 +503,45 @@ TEST(Cp932FastPath, DecodeMatchesReferenceOnRandomInput) {
     for (std::size_t i = 0; i < n; ++i) {
       const int k = kind(random);
       const int b = byte(random);
-      bytes.push_back(static_cast<std::uint8_t>(k < 5   ? b & 0x7F
+      bytes.push_back(static_cast<std::uint8_t>(k < 1   ? (b & 1 ? 0x0D : 0x0A)
+                                                : k < 5 ? b & 0x7F
                                                 : k < 7 ? 0x81 + b % 0x1F
                                                 : k < 8 ? 0
                                                         : b));
     }
     ExpectFastDecodeAsReference(bytes);
+  }
+}
+
+// The encoder narrows sixteen ASCII units at once and looks every other
+// chunk up unit by unit: each kind of unit at each place around the chunk
+// edges and as the very last unit, in ASCII and in Japanese.
+TEST(Cp932FastPath, EncodeAtEveryChunkEdge) {
+  const char16_t odd[] = {
+      u'\x3042',  // two bytes
+      u'\xFF71',  // one byte above ASCII
+      u'\x00E9',  // best fit, inexact
+      u'\x4E02',  // no mapping: "?"
+      0xD83D,     // a lone surrogate
+      u'\x0000',  // NUL
+      u'\x007F',  // the last ASCII unit
+      u'\x0080',  // one byte
+  };
+  const char16_t fills[] = {u'a', u'\x65E5'};
+  for (const char16_t fill : fills) {
+    for (const char16_t unit : odd) {
+      for (std::size_t size = 1; size <= 50; ++size) {
+        for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+          Units text(size, fill);
+          text[at] = unit;
+          const Encoded fast = FastEncode(text);
+          const Encoded plain = ReferenceEncode(text);
+          ASSERT_EQ(Hex(fast.bytes), Hex(plain.bytes)) << Hex(text);
+          ASSERT_EQ(fast.exact, plain.exact) << Hex(text);
+          ASSERT_TRUE(fast.guardIntact) << Hex(text);
+        }
+      }
+    }
   }
 }
 

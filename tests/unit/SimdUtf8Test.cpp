@@ -243,6 +243,31 @@ Bytes RandomText(std::mt19937& random, std::size_t characters) {
   return bytes;
 }
 
+// Runs of three-byte characters (as Japanese text is), eight or more of
+// which go at once: every run length around eight and sixteen from every
+// offset in a block, ended by each kind of character or break.
+TEST(SimdUtf8, ThreeByteRunsAtEveryOffset) {
+  const std::vector<Variant> variants = FastVariants();
+  const Bytes ends[] = {
+      {},     {'a'},       {0x0D}, {0x0A}, {0x0D, 0x0A}, {0xC3, 0xA9}, {0xF0, 0x9F, 0x98, 0x80},
+      {0x00}, {0xE3, 0x81}};  // the last one cut short: ill-formed
+  for (std::size_t offset = 0; offset < 70; ++offset) {
+    for (std::size_t run : {1, 7, 8, 9, 15, 16, 17, 24}) {
+      for (const Bytes& end : ends) {
+        Bytes bytes(offset, 'a');
+        for (std::size_t i = 0; i < run; ++i) {
+          const unsigned char second = static_cast<unsigned char>(0x80 + (i * 5) % 64);
+          bytes.insert(bytes.end(), {0xE6, second, static_cast<unsigned char>(0xBF - i % 64)});
+        }
+        bytes.insert(bytes.end(), end.begin(), end.end());
+        bytes.insert(bytes.end(), 70, 'b');
+        for (const Variant& variant : variants)
+          ASSERT_TRUE(Agrees(variant, bytes)) << "offset " << offset << ", run " << run;
+      }
+    }
+  }
+}
+
 TEST(SimdUtf8, RandomTextsAtEveryAlignment) {
   const std::vector<Variant> variants = FastVariants();
   std::mt19937 random(2024);

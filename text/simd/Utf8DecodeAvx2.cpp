@@ -287,6 +287,28 @@ DIDE_AVX2 inline void WriteStep(const unsigned char* p, const Step& step, char16
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(units, units));
 }
 
+// Eight characters of three bytes each (the run of a Japanese text), from
+// the 24 bytes at p: two steps of four with the one shuffle that all of them
+// share, packed into eight code units.
+constexpr std::size_t kFourThreeByteShuffle = 80;        // lengths 3, 3, 3, 3
+constexpr std::uint32_t kEightThreeByteEnds = 0x924924;  // bits 2, 5, 8, ... 23
+
+DIDE_AVX2 inline __m128i ThreeByteUnits(const unsigned char* p, __m128i shuffle) {
+  const __m128i lanes =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), shuffle);
+  const __m128i low = _mm_and_si128(lanes, _mm_set1_epi32(0x7F));
+  const __m128i middle = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x3F00)), 2);
+  const __m128i high = _mm_srli_epi32(_mm_and_si128(lanes, _mm_set1_epi32(0x0F0000)), 4);
+  return _mm_or_si128(_mm_or_si128(low, middle), high);
+}
+
+DIDE_AVX2 inline void WriteEightThreeByte(const unsigned char* p, char16_t* out) {
+  const __m128i shuffle =
+      _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles[kFourThreeByteShuffle].data()));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                   _mm_packus_epi32(ThreeByteUnits(p, shuffle), ThreeByteUnits(p + 12, shuffle)));
+}
+
 DIDE_AVX2 inline void Widen16(const unsigned char* p, char16_t* out) {
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                       _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
@@ -368,6 +390,15 @@ DIDE_AVX2 char16_t* ConvertUtf8Avx2(const unsigned char* bytes, std::size_t size
         *out++ = u'\r';
         *out++ = u'\n';
         ++at;
+        continue;
+      }
+      // Each of those reads sixteen bytes at `at` + 12 and sees 24, all in
+      // the window.
+      if (at <= 36 && (static_cast<std::uint32_t>(ends >> at) & 0xFFFFFF) == kEightThreeByteEnds &&
+          (lone_ahead & 0xFFFFFF) == 0) {
+        WriteEightThreeByte(p + at, out);
+        at += 24;
+        out += 8;
         continue;
       }
       std::uint32_t step_ends = static_cast<std::uint32_t>(ends >> at) & 0xFFF;
