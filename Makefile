@@ -56,7 +56,8 @@ run: build
 	tools/run-linux
 
 bench: build
-	build/linux/bench/codecs
+	build/linux/bench/codecs --benchmark_out=build/bench-codecs.json \
+	  --benchmark_out_format=json --benchmark_repetitions=3
 
 # Dide against FeatherPad, Mousepad and gedit (installed by the script itself);
 # then `tools/perf-report` writes the README's benchmark section.

@@ -11,3 +11,8 @@ set(CMAKE_CXX_COMPILER ${DIDE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${DIDE_MINGW_TRIPLE}-windres)
 
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
+
+# Every processor the program runs on has SSE2 (Windows itself requires it
+# since Windows 8), so the SSE2 fast paths are compiled in, as on x86-64.
+set(CMAKE_C_FLAGS_INIT "-msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2")

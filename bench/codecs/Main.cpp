@@ -30,6 +30,7 @@
 #include "bench/codecs/Foreign.h"
 #include "bench/codecs/SampleTexts.h"
 #include "bench/codecs/Summary.h"
+#include "sys/MemoryAdvice.h"
 #include "text/Codec.h"
 #include "text/ControlText.h"
 #include "text/LineBreaks.h"
@@ -145,7 +146,9 @@ class OutputMemory {
 };
 
 // The limit: memcpy of the same bytes into the same kind of memory as every
-// contender's output in that table.
+// contender's output in that table. Fresh memory gets the same large-page
+// advice our conversions give their output, so that the limit is the best a
+// copy into fresh memory does, not one slowed by page faults that ours avoid.
 void AddMemcpy(Summary& summary, Output output, const std::string& group, const std::string& what,
                const std::function<const std::vector<std::byte>&()>& bytesOf) {
   Register(summary.Add(group, kMemcpy, "memcpy of " + what),
@@ -157,6 +160,8 @@ void AddMemcpy(Summary& summary, Output output, const std::string& group, const 
                  [&] {
                    std::unique_ptr<std::byte[]> fresh;
                    std::byte* out = memory.Get(fresh);
+                   if (output == Output::kFresh)
+                     sys::AdviseLargePages(out, bytes.size());
                    std::memcpy(out, bytes.data(), bytes.size());
                    benchmark::DoNotOptimize(out);
                  });
