@@ -1,5 +1,7 @@
 #include "ui/win32/EditControl.h"
 
+#include <cwchar>
+
 #include "sys/win32/Wide.h"
 
 namespace dide::ui::win32 {
@@ -32,7 +34,35 @@ std::u16string EditControl::Text() const {
   return text;
 }
 
+void EditControl::ReadTextInParts(TextPartSink& sink) const {
+  // A multi-line control keeps its text in one buffer of the program's local
+  // heap, NUL-terminated, and gives its handle out for reading. Locked, it
+  // stays where it is as long as the control gets no message, and nothing
+  // here sends it one: the sink encodes and writes files only.
+  const int length = GetWindowTextLengthW(edit_);
+  const auto buffer = reinterpret_cast<HLOCAL>(SendMessageW(edit_, EM_GETHANDLE, 0, 0));
+  const auto* text = buffer ? static_cast<const wchar_t*>(LocalLock(buffer)) : nullptr;
+  if (!text) {
+    TextControl::ReadTextInParts(sink);
+    return;
+  }
+  // Unlocked however the sink ends, so that the control can move its buffer
+  // again when it next changes.
+  struct Unlock {
+    HLOCAL buffer;
+    ~Unlock() { LocalUnlock(buffer); }
+  } unlock{buffer};
+  // As much as Text() would copy: up to the first NUL, if one was typed in.
+  const std::size_t size = wcsnlen(text, static_cast<std::size_t>(length > 0 ? length : 0));
+  sink.TakePart(std::u16string_view(sys::FromWide(text), size), PartBreaks::kCrLf);
+}
+
 bool EditControl::ReplaceText(std::u16string text) {
+  // One WM_SETTEXT, which the line list brackets with SuspendRepaint: under Wine
+  // nearly all of a big load's time is the control measuring every line in
+  // the editor's font, some 35 microseconds a line, whatever way the text
+  // arrives. Handing it a buffer of ours (EM_SETHANDLE), hiding the control
+  // or giving it no size while the text goes in measured no faster.
   // The control answers FALSE, keeping its text, when it cannot allocate
   // room for the new one.
   return SetWindowTextW(edit_, sys::AsWide(text)) != FALSE;

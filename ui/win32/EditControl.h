@@ -18,6 +18,9 @@ class EditControl final : public TextControl {
   HWND Handle() const { return edit_; }
 
   std::u16string Text() const override;
+  // Hands the control's own buffer to `sink` in place, without a copy of the
+  // whole text; falls back to a copy when the buffer cannot be reached.
+  void ReadTextInParts(TextPartSink& sink) const override;
   bool ReplaceText(std::u16string text) override;
   void SuspendRepaint() override;
   void ResumeRepaint() override;

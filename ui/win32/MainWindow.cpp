@@ -65,6 +65,12 @@ MainWindow::MainWindow(HINSTANCE instance) {
 
 MainWindow::~MainWindow() {
   handlers_.reset();
+  if (left_to_exit_ && window_) {
+    // Left to the process's end, the window may still be sent a message: it
+    // goes to the default procedure then, not to this object.
+    SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+    return;  // the editor's font too stays until the exit
+  }
   if (window_)
     DestroyWindow(window_);
   if (font_)
@@ -245,8 +251,24 @@ void MainWindow::OnSetFocus() {
 void MainWindow::OnClose() {
   // The close is always allowed; an error escaping FormClose keeps the
   // window open.
-  if (RunFormClose())
+  if (!RunFormClose())
+    return;
+  if (EditorIsWorthLeavingToTheExit())
+    LeaveToTheExit();
+  else
     DestroyWindow(window_);
+}
+
+bool MainWindow::EditorIsWorthLeavingToTheExit() const {
+  // Below this many lines taking the editor apart costs a few milliseconds.
+  constexpr LRESULT kLinesWorthLeaving = 1 << 16;
+  return SendMessageW(memo1_.Handle(), EM_GETLINECOUNT, 0, 0) >= kLinesWorthLeaving;
+}
+
+void MainWindow::LeaveToTheExit() {
+  left_to_exit_ = true;
+  ShowWindow(window_, SW_HIDE);
+  PostQuitMessage(0);
 }
 
 void MainWindow::OnEndSession(bool ending) {

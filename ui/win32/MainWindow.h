@@ -62,6 +62,14 @@ class MainWindow final : public Form {
   void OnEndSession(bool ending);
   void OnDestroy();
 
+  // Whether the editor holds so many lines that taking it apart would add
+  // noticeably to the close.
+  bool EditorIsWorthLeavingToTheExit() const;
+  // The close step is over and its files are flushed: the window is hidden
+  // and the loop ends, and the system takes the window and its controls down
+  // with the process instead of the program taking each line apart.
+  void LeaveToTheExit();
+
   // FormClose, with an escaping error shown in the error box; false then.
   bool RunFormClose();
 
@@ -70,6 +78,8 @@ class MainWindow final : public Form {
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
+  // Set by LeaveToTheExit: the window outlives this object.
+  bool left_to_exit_ = false;
   EditControl memo1_;
   StatusBarControl status_bar1_;
   EditControl memot_;
