@@ -28,8 +28,10 @@ namespace {
 using tables::Bit;
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHigh = 0x8080808080808080u;          // the high bit of each byte
-constexpr std::uint64_t kUnitHighBits = 0xFF80FF80FF80FF80u;  // any code unit >= 0080
+// The word-at-a-time forms, used where SSE2 is not there, need these two.
+[[maybe_unused]] constexpr std::uint64_t kHigh = 0x8080808080808080u;  // the high bit of each byte
+[[maybe_unused]] constexpr std::uint64_t kUnitHighBits =
+    0xFF80FF80FF80FF80u;  // any code unit >= 0080
 constexpr std::size_t kBlock = 64;
 
 // The bytes of a 64-byte block that the decoder tells apart, one bit a byte,
