@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,48 +175,50 @@ void AddDecodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
   auto sample = [=]() -> const Sample& { return SampleFor(kind, encoding); };
 
   if (output == Output::kFresh) {
-    Register(summary.Add(group, "ours", "ours: Decode"),
-             [=](benchmark::State& state, const std::string& name) {
-               const Sample& s = sample();
-               const TextEncoding& e = EncodingOf(encoding);
-               Timed(
-                   state, name, s.file.size(),
-                   [&] {
-                     const DecodedText d = Decode(e, s.file);
-                     return d.complete && d.text == s.text;
-                   },
-                   [&] {
-                     DecodedText d = Decode(e, s.file);
-                     benchmark::DoNotOptimize(d.text.data());
-                   });
-             });
-    Register(summary.Add(group, "ours-load", "ours: DecodeForControl (a load)"),
-             [=](benchmark::State& state, const std::string& name) {
-               const Sample& s = sample();
-               const TextEncoding& e = EncodingOf(encoding);
-               Timed(
-                   state, name, s.file.size(),
-                   [&] {
-                     const ControlText t = DecodeForControl(e, s.file);
-                     return t.complete && t.text == s.controlText;
-                   },
-                   [&] {
-                     ControlText t = DecodeForControl(e, s.file);
-                     benchmark::DoNotOptimize(t.text.data());
-                   });
-             });
-    Register(summary.Add(group, "ours+breaks", "ours: Decode + NormaliseLineBreaks"),
-             [=](benchmark::State& state, const std::string& name) {
-               const Sample& s = sample();
-               const TextEncoding& e = EncodingOf(encoding);
-               Timed(
-                   state, name, s.file.size(),
-                   [&] { return NormaliseLineBreaks(Decode(e, s.file).text) == s.controlText; },
-                   [&] {
-                     std::u16string text = NormaliseLineBreaks(Decode(e, s.file).text);
-                     benchmark::DoNotOptimize(text.data());
-                   });
-             });
+    // Our whole-text decodes: each gives the text and whether it is complete,
+    // and must give the file's text, or the control's.
+    struct Ours {
+      const char* key;
+      const char* label;
+      bool for_control;
+      std::function<std::pair<std::u16string, bool>(const TextEncoding&,
+                                                    std::span<const std::byte>)>
+          decode;
+    };
+    const Ours ours[] = {
+        {"ours", "ours: Decode", false,
+         [](const TextEncoding& e, std::span<const std::byte> file) {
+           DecodedText d = Decode(e, file);
+           return std::pair(std::move(d.text), d.complete);
+         }},
+        {"ours-load", "ours: DecodeForControl (a load)", true,
+         [](const TextEncoding& e, std::span<const std::byte> file) {
+           ControlText t = DecodeForControl(e, file);
+           return std::pair(std::move(t.text), t.complete);
+         }},
+        {"ours+breaks", "ours: Decode + NormaliseLineBreaks", true,
+         [](const TextEncoding& e, std::span<const std::byte> file) {
+           return std::pair(NormaliseLineBreaks(Decode(e, file).text), true);
+         }},
+    };
+    for (const Ours& o : ours) {
+      Register(summary.Add(group, o.key, o.label),
+               [=](benchmark::State& state, const std::string& name) {
+                 const Sample& s = sample();
+                 const TextEncoding& e = EncodingOf(encoding);
+                 const std::u16string& expected = o.for_control ? s.controlText : s.text;
+                 Timed(
+                     state, name, s.file.size(),
+                     [&] {
+                       const auto [text, complete] = o.decode(e, s.file);
+                       return complete && text == expected;
+                     },
+                     [&] {
+                       const auto decoded = o.decode(e, s.file);
+                       benchmark::DoNotOptimize(decoded.first.data());
+                     });
+               });
+    }
   } else {
     // A load's two passes, the measuring one included, into memory of the
     // text's size.

@@ -246,15 +246,6 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
   return Status::Ok();
 }
 
-Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
-                      std::span<const std::byte> body) {
-  return SaveFileSafely(path, [&](ContentSink& sink) {
-    if (Status s = sink.Append(mark); !s)
-      return s;
-    return sink.Append(body);
-  });
-}
-
 Status SaveFileSafely(const Path& path, const ContentMaker& make) {
   const std::string target = FollowLinks(ToNativePath(path));
 

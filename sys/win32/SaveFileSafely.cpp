@@ -183,15 +183,6 @@ Status MoveIntoPlace(const Path& temporary, const Path& target) {
 
 }  // namespace
 
-Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
-                      std::span<const std::byte> body) {
-  return SaveFileSafely(path, [&](ContentSink& sink) {
-    if (Status s = sink.Append(mark); !s)
-      return s;
-    return sink.Append(body);
-  });
-}
-
 Status SaveFileSafely(const Path& path, const ContentMaker& make) {
   Path target = path;
   DWORD attributes = GetFileAttributesW(AsWide(target));

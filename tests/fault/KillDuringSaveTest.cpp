@@ -19,6 +19,7 @@
 
 #include "app/Unit1.h"
 #include "sys/Files.h"
+#include "tests/fault/KillTexts.h"
 #include "tests/fault/Processes.h"
 #include "tests/fault/Reliability.h"
 #include "tests/fault/Sanitizers.h"
@@ -42,21 +43,6 @@ constexpr int kCloseKillRuns = 60;
 // Large enough that a save takes a while; smaller under the sanitizers,
 // where each save costs many times more.
 constexpr std::size_t kLargeText = kUnderAsan ? 256u << 10 : 3u << 20;
-
-// A text of about `size` code units in lines of mixed ASCII and Japanese, so
-// that each save really encodes; `seed` makes two texts differ everywhere.
-std::u16string LargeText(std::size_t size, char16_t seed) {
-  std::u16string text;
-  text.reserve(size + 100);
-  for (std::size_t line = 0; text.size() < size; ++line) {
-    text += u"line ";
-    text.push_back(static_cast<char16_t>(u'a' + (line + seed) % 26));
-    text += u" \u65E5\u672C\u8A9E ";
-    text.append(40 + line % 17, static_cast<char16_t>(seed));
-    text += u"\r\n";
-  }
-  return text;
-}
 
 enum class Way { kFileService, kLineList };
 

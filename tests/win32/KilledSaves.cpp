@@ -2,6 +2,7 @@
 
 #include "app/Unit1.h"
 #include "sys/Files.h"
+#include "tests/fault/KillTexts.h"
 #include "tests/fuzz/PlainForm.h"
 #include "text/Lines.h"
 #include "text/TextEncoding.h"
@@ -10,22 +11,10 @@ namespace dide::wintest {
 namespace {
 
 namespace ref = reference;
+using fault::LargeText;
 
 // Large enough that one save takes a while even on a fast disk.
 constexpr std::size_t kLargeText = 3u << 20;
-
-std::u16string LargeText(std::size_t size, char16_t seed) {
-  std::u16string text;
-  text.reserve(size + 100);
-  for (std::size_t line = 0; text.size() < size; ++line) {
-    text += u"line ";
-    text.push_back(static_cast<char16_t>(u'a' + (line + seed) % 26));
-    text += u" \u65E5\u672C\u8A9E ";
-    text.append(40 + line % 17, static_cast<char16_t>(seed));
-    text += u"\r\n";
-  }
-  return text;
-}
 
 sys::Path ToPath(const std::wstring& path) {
   return sys::Path(path.begin(), path.end());
