@@ -1,14 +1,15 @@
 # Dide's two commands:
 #   make run    build the Linux program and start it (under Xvfb when there is no display)
 #   make test   install what is missing, build both platforms, run every suite
-# and the others: build, asan, win32, bench, fuzz, dist, install, format, clean.
+#   make check  the unit and gui suites only, in seconds: for everyday work
+# and the others: build, asan, win32, bench, fuzz, dist, install, format, report, clean.
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 
 .PHONY: all deps deps-linux build asan win32 test test-linux test-asan test-windows test-fuzz \
-        run bench bench-e2e bench-wine fuzz dist install format clean
+        test-format check run bench bench-e2e bench-wine fuzz dist install format report clean
 
 all: build
 
@@ -36,8 +37,16 @@ win32: deps
 
 # Every suite runs even when an earlier one fails (-k); the command fails if any did.
 test: deps
-	$(MAKE) -k test-linux test-asan test-windows test-fuzz
+	$(MAKE) -k test-format test-linux test-asan test-windows test-fuzz
 	@echo "make test: every suite passed"
+
+check: build
+	cd build/linux && $(CTEST) -L 'unit|gui'
+
+# Every tracked C++ file as clang-format (.clang-format) would write it.
+test-format: deps-linux
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+	@echo "test-format: every C++ file is formatted"
 
 test-linux: build
 	cd build/linux && $(CTEST)
@@ -82,6 +91,11 @@ install: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The suites write their figures under build/ only; this puts the latest ones
+# into README.md's Reliability section (the Benchmarks section: tools/perf-report).
+report:
+	tools/reliability-report --readme
 
 clean:
 	rm -rf build
