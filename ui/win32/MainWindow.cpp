@@ -227,9 +227,14 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 bool MainWindow::OnCreate() {
-  font_ =
-      CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"メイリオ");
+  // The Japanese character set: where メイリオ is missing, the font mapper
+  // picks a font with Japanese glyphs whatever the system's code page (with
+  // the default set a Western system picks a Western font and Japanese shows
+  // as boxes); on a Japanese system the default set is this one, so the face
+  // stays the same there.
+  font_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                      DEFAULT_PITCH | FF_DONTCARE, L"メイリオ");
   // Creation order is tab order: Memo1, StatusBar1, MemoT.
   memo1_.Create(window_, kMemo1Id, L"Memo1", true, font_);
   status_bar1_.Create(window_, kStatusBar1Id);

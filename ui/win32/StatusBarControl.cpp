@@ -21,6 +21,11 @@ void StatusBarControl::Create(HWND parent, int id) {
 
 void StatusBarControl::Place(int client_width, int client_height) {
   MoveWindow(bar_, 0, client_height - kHeight, client_width, kHeight, TRUE);
+  // Moved and widened, the bar keeps the pixels it had and paints only what
+  // is new, so the size grip drawn at the old right edge stays behind (seen
+  // under Wine after widening and when maximised). The whole bar is painted
+  // again instead.
+  InvalidateRect(bar_, nullptr, TRUE);
 }
 
 std::u16string StatusBarControl::SimpleText() const {
