@@ -26,8 +26,18 @@ install(CODE "
 ")
 install(FILES ${DIDE_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-foreach(size 16 32)
+# The icon in every size the desktops' icon theme asks for (tools/make-icon).
+foreach(size 16 24 32 48 64 128 256)
   install(FILES resources/dide-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME dide.png)
 endforeach()
+
+# What software centres show, beside the desktop entry it launches. Where the
+# project is published: its page, and the screenshot committed under docs/.
+set(DIDE_HOMEPAGE "https://github.com/dide-editor/dide" CACHE STRING "The project's web page")
+set(DIDE_APP_ID "io.github.dide_editor.Dide" CACHE STRING "The AppStream id, reverse-DNS of the page")
+set(DIDE_SCREENSHOT_URL "${DIDE_HOMEPAGE}/raw/main/docs/screenshots/dide-linux.png")
+set(DIDE_METAINFO_FILE ${CMAKE_CURRENT_BINARY_DIR}/${DIDE_APP_ID}.metainfo.xml)
+configure_file(linux/dide.metainfo.xml.in ${DIDE_METAINFO_FILE} @ONLY)
+install(FILES ${DIDE_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -313,12 +313,19 @@ install() {
   grep -qx "Exec=\"$prefix/bin/dide\"" "$entry" || fail "the desktop entry does not start $prefix/bin/dide"
   grep -qx "Name=$caption" "$entry" || fail "the desktop entry's name is not the caption"
   grep -qx "Icon=dide" "$entry" || fail "the desktop entry names no icon"
-  for size in 16 32; do
+  for size in 16 24 32 48 64 128 256; do
     local icon=$prefix/share/icons/hicolor/${size}x${size}/apps/dide.png
     [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
       fail "no ${size} px icon at $icon"
   done
-  pass "installed bin/dide, the desktop entry and both icons"
+  local metainfo
+  metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null) || fail "no AppStream metainfo"
+  appstreamcli validate --no-net "$metainfo" || fail "the metainfo is not valid"
+  grep -q '<launchable type="desktop-id">dide.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not name the desktop entry it launches"
+  # The whole installed tree: the metainfo finds its desktop entry and icon.
+  appstreamcli validate-tree --no-net "$prefix" || fail "the installed tree is not valid for AppStream"
+  pass "installed bin/dide, the desktop entry, the metainfo and the icons in every theme size"
 
   # Started from elsewhere, the installed program keeps its files in bin/.
   folder=$prefix/bin
