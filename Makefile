@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 
 .PHONY: all deps deps-linux build asan win32 test test-linux test-asan test-windows test-fuzz \
-        test-format check run bench bench-e2e bench-wine fuzz dist install format report clean
+        test-format test-dist check run bench bench-e2e bench-wine fuzz dist install format report clean
 
 all: build
 
@@ -37,7 +37,7 @@ win32: deps
 
 # Every suite runs even when an earlier one fails (-k); the command fails if any did.
 test: deps
-	$(MAKE) -k test-format test-linux test-asan test-windows test-fuzz
+	$(MAKE) -k test-format test-linux test-asan test-windows test-dist test-fuzz
 	@echo "make test: every suite passed"
 
 check: build
@@ -81,8 +81,12 @@ bench-wine:
 fuzz:
 	tools/run-fuzz --long
 
+# The Windows zips for users: build/dist/dide-VERSION-win32.zip and -win64.zip.
 dist: win32
 	tools/make-dist
+
+test-dist: dist
+	tools/test-dist
 
 # For the current user under ~/.local: the program keeps its two files beside
 # its executable, so it must live where the user may write.
