@@ -1,7 +1,8 @@
 // The whole-program benchmark's stopwatch: runs one editor and measures it
 // the same way whatever editor it is, from outside.
 //
-//   e2e_probe [--cwd DIR] [--quiet SECONDS] [--timeout SECONDS] -- PROGRAM [ARGS...]
+//   e2e_probe [--cwd DIR] [--quiet SECONDS] [--timeout SECONDS] [--type KEYS]
+//             [--keep-typed] -- PROGRAM [ARGS...]
 //   e2e_probe --write-flush FILE   (the time to write and flush FILE's bytes)
 //
 // Prints key=value lines:
@@ -12,6 +13,19 @@
 //            seconds (less than 2% of one processor)
 //   cpu      the process's CPU seconds (all threads) up to idle
 //   peak_kib its peak resident memory (VmHWM) at idle
+// With --type KEYS, then, in the window made active, as a user would type
+// at the end of the text (the keys go through the X server's test
+// extension, as real ones do; a repaint is the first drawing reported to
+// the window after the key, by the damage extension):
+//   end_key  seconds from Ctrl+End to its repaint
+//   key      the median of the seconds from a key to its repaint, over KEYS
+//            keys ("a" and space in turn, one after the other's repaint)
+//   key_max  the longest of them
+//   key_cpu  the process's CPU seconds per key, up to quiet after the last
+//   keys_drawn  how many keys were followed by a repaint within 5 s
+// and as many Ctrl+Z, so that an editor that asks before closing a changed
+// text has nothing to ask (--keep-typed leaves the keys in: a program that
+// saves at its close then shows what arrived).
 //   close    seconds from the close request (WM_DELETE_WINDOW, as a window
 //            manager sends when its close button is clicked) to the exit
 //   close_peak_kib  peak resident memory up to the exit
@@ -20,13 +34,18 @@
 // the process is killed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,26 +116,101 @@ class XDisplay {
     net_wm_pid_ = XInternAtom(display_, "_NET_WM_PID", False);
     wm_protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
     wm_delete_window_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
   }
-  ~XDisplay() { XCloseDisplay(display_); }
+  ~XDisplay() {
+    if (damage_)
+      XDamageDestroy(display_, damage_);
+    XCloseDisplay(display_);
+  }
 
   // A mapped window (viewable) whose _NET_WM_PID is `pid`, searched through
   // the window manager's frames.
   Window FindVisible(pid_t pid) { return Search(DefaultRootWindow(display_), pid, 0); }
 
   void RequestClose(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = wm_protocols_;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(wm_delete_window_);
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window, False, NoEventMask, &event);
+    SendMessage(window, window, wm_protocols_, static_cast<long>(wm_delete_window_), NoEventMask);
+  }
+
+  // Asks the window manager to give `window` the focus, as a click on it
+  // would (a pager's request, 2: window managers honour it at once).
+  void Activate(Window window) {
+    SendMessage(DefaultRootWindow(display_), window, net_active_window_, 2,
+                SubstructureRedirectMask | SubstructureNotifyMask);
+  }
+
+  bool CanType() {
+    int event_base = 0;
+    int error_base = 0;
+    int major = 0;
+    int minor = 0;
+    return XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) &&
+           XDamageQueryExtension(display_, &damage_event_, &error_base);
+  }
+
+  // From now on, drawing to `window` (its inferiors included) is reported.
+  void WatchDrawing(Window window) {
+    damage_ = XDamageCreate(display_, window, XDamageReportNonEmpty);
+    XSync(display_, False);
+  }
+
+  // Drawing so far is forgotten: the next report is of drawing to come.
+  void ForgetDrawing() {
+    XDamageSubtract(display_, damage_, None, None);
+    XSync(display_, False);
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+    }
+  }
+
+  // Waits until drawing is reported, at most `seconds`.
+  bool WaitForDrawing(double seconds) {
+    const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+    for (;;) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == damage_event_ + XDamageNotify)
+          return true;
+      }
+      const double left = Seconds(Clock::now(), until);
+      if (left <= 0)
+        return false;
+      pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+      poll(&connection, 1, std::max(1, static_cast<int>(left * 1000)));
+    }
+  }
+
+  // Presses and releases the key, with Control held if asked.
+  void Key(KeySym keysym, bool control) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    const KeyCode control_code = XKeysymToKeycode(display_, XK_Control_L);
+    if (control)
+      XTestFakeKeyEvent(display_, control_code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    if (control)
+      XTestFakeKeyEvent(display_, control_code, False, CurrentTime);
     XFlush(display_);
   }
 
  private:
+  // A client message about `window`, sent to `to`, as the window manager
+  // protocols have them: the first word, then the time.
+  void SendMessage(Window to, Window window, Atom type, long first, long mask) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, to, False, mask, &event);
+    XFlush(display_);
+  }
+
   Window Search(Window window, pid_t pid, int depth) {
     if (depth > 0 && PidOf(window) == pid) {
       XWindowAttributes attributes;
@@ -160,7 +254,90 @@ class XDisplay {
   Atom net_wm_pid_;
   Atom wm_protocols_;
   Atom wm_delete_window_;
+  Atom net_active_window_;
+  int damage_event_ = 0;
+  Damage damage_ = 0;
 };
+
+struct Quiet {
+  Clock::time_point busy_until;
+  double cpu_at_busy;
+};
+
+// Waits for the last moment the process ran more than 10% of a processor
+// over a 50 ms interval, once `quiet` seconds have followed it with less
+// than 2% in all. Nothing if the process is gone or `deadline` passes.
+std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double quiet,
+                                    Clock::time_point deadline) {
+  constexpr double kInterval = 0.05;
+  Quiet result{from, CpuSeconds(pid).value_or(0)};
+  double previous = result.cpu_at_busy;
+  for (;;) {
+    Pause(kInterval);
+    const Clock::time_point now = Clock::now();
+    const std::optional<double> cpu = CpuSeconds(pid);
+    if (!cpu)
+      return std::nullopt;
+    if (*cpu - previous > 0.1 * kInterval)
+      result = {now, *cpu};
+    previous = *cpu;
+    if (Seconds(result.busy_until, now) >= quiet && *cpu - result.cpu_at_busy < 0.02 * quiet)
+      return result;
+    if (now > deadline)
+      return std::nullopt;
+  }
+}
+
+struct Typing {
+  std::optional<double> end_key;
+  std::vector<double> keys;
+  double cpu_per_key = 0;
+};
+
+// Ctrl+End, then `count` keys, each after the other's repaint, then as
+// many Ctrl+Z unless `keep`; nothing if the process goes quiet too late
+// or is gone.
+std::optional<Typing> TypeAtTheEnd(XDisplay& display, Window window, pid_t pid, int count,
+                                   bool keep, Clock::time_point deadline) {
+  constexpr double kQuiet = 1.0;
+  constexpr double kRepaintWithin = 5.0;
+  display.Activate(window);
+  Pause(0.3);
+  if (!WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline))
+    return std::nullopt;
+  display.WatchDrawing(window);
+  Typing typing;
+  display.ForgetDrawing();
+  Clock::time_point pressed = Clock::now();
+  display.Key(XK_End, true);
+  if (display.WaitForDrawing(kRepaintWithin))
+    typing.end_key = Seconds(pressed, Clock::now());
+  const std::optional<Quiet> before = WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline);
+  if (!before)
+    return std::nullopt;
+  for (int i = 0; i < count; ++i) {
+    display.ForgetDrawing();
+    pressed = Clock::now();
+    display.Key(i % 2 ? XK_space : XK_a, false);
+    if (display.WaitForDrawing(kRepaintWithin))
+      typing.keys.push_back(Seconds(pressed, Clock::now()));
+    // A typist's pace, well apart: the next key finds the editor at rest.
+    Pause(0.1);
+  }
+  const std::optional<Quiet> after = WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline);
+  if (!after)
+    return std::nullopt;
+  typing.cpu_per_key = (after->cpu_at_busy - before->cpu_at_busy) / count;
+  if (keep)
+    return typing;
+  for (int i = 0; i < count; ++i) {
+    display.Key(XK_z, true);
+    Pause(0.02);
+  }
+  if (!WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline))
+    return std::nullopt;
+  return typing;
+}
 
 int WriteFlush(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -190,6 +367,8 @@ int main(int argc, char** argv) {
   std::string cwd;
   double quiet = 2.0;
   double timeout = 300;
+  int type_keys = 0;
+  bool keep_typed = false;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -201,6 +380,10 @@ int main(int argc, char** argv) {
       quiet = std::atof(argv[++i]);
     } else if (arg == "--timeout" && i + 1 < argc) {
       timeout = std::atof(argv[++i]);
+    } else if (arg == "--type" && i + 1 < argc) {
+      type_keys = std::atoi(argv[++i]);
+    } else if (arg == "--keep-typed") {
+      keep_typed = true;
     } else if (arg == "--") {
       ++i;
       break;
@@ -215,6 +398,10 @@ int main(int argc, char** argv) {
   }
 
   XDisplay display;
+  if (type_keys > 0 && !display.CanType()) {
+    std::fprintf(stderr, "e2e_probe: the display has no XTEST or DAMAGE extension\n");
+    return 2;
+  }
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -257,32 +444,33 @@ int main(int argc, char** argv) {
   std::printf("visible=%.4f\n", Seconds(start, visible));
   std::fflush(stdout);
 
-  // Idle: the last moment the process ran more than 10% of a processor over
-  // a 50 ms interval, once `quiet` seconds have followed it with less than
-  // 2% in all.
-  constexpr double kInterval = 0.05;
-  Clock::time_point busy_until = visible;
-  double cpu_at_busy = CpuSeconds(pid).value_or(0);
-  double previous = cpu_at_busy;
-  for (;;) {
-    Pause(kInterval);
-    const Clock::time_point now = Clock::now();
-    const std::optional<double> cpu = CpuSeconds(pid);
-    if (!cpu)
-      return give_up("idle");
-    if (*cpu - previous > 0.1 * kInterval) {
-      busy_until = now;
-      cpu_at_busy = *cpu;
-    }
-    previous = *cpu;
-    if (Seconds(busy_until, now) >= quiet && *cpu - cpu_at_busy < 0.02 * quiet)
-      break;
-    if (Seconds(start, now) > timeout)
-      return give_up("idle");
-  }
-  std::printf("idle=%.4f\ncpu=%.4f\npeak_kib=%ld\n", Seconds(start, busy_until), cpu_at_busy,
-              PeakKib(pid));
+  // Idle: the process has loaded and laid out its text.
+  const Clock::time_point deadline =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+  const std::optional<Quiet> idle = WaitUntilQuiet(pid, visible, quiet, deadline);
+  if (!idle)
+    return give_up("idle");
+  std::printf("idle=%.4f\ncpu=%.4f\npeak_kib=%ld\n", Seconds(start, idle->busy_until),
+              idle->cpu_at_busy, PeakKib(pid));
   std::fflush(stdout);
+
+  if (type_keys > 0) {
+    const Clock::time_point typing_deadline =
+        Clock::now() +
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+    const std::optional<Typing> typing =
+        TypeAtTheEnd(display, window, pid, type_keys, keep_typed, typing_deadline);
+    if (!typing)
+      return give_up("key");
+    std::vector<double> keys = typing->keys;
+    std::sort(keys.begin(), keys.end());
+    if (typing->end_key)
+      std::printf("end_key=%.4f\n", *typing->end_key);
+    if (!keys.empty())
+      std::printf("key=%.5f\nkey_max=%.5f\n", keys[keys.size() / 2], keys.back());
+    std::printf("key_cpu=%.5f\nkeys_drawn=%zu\n", typing->cpu_per_key, keys.size());
+    std::fflush(stdout);
+  }
 
   // Close: the request, then the exit, watching the peak on the way.
   long close_peak = PeakKib(pid);
