@@ -22,20 +22,34 @@ class StatusBar {
   ~StatusBar() = default;
 };
 
-// The main window. Left, Top, Width and Height are its outer rectangle, frame
-// included, in unscaled screen pixels: while it is minimised they hold its
-// normal rectangle, while it is maximised the maximised one. Setting one of
-// them changes that one alone.
+// A window's outer rectangle, frame included.
+struct Bounds {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+
+  friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// The main window. Its bounds are its outer rectangle, frame included, in
+// the pixels the window system gives a program that knows nothing of the
+// display's scale: while it is minimised they hold its normal rectangle,
+// while it is maximised the maximised one. Setting one of Left, Top, Width
+// and Height changes that one alone.
 class Form {
  public:
-  virtual std::int32_t Left() const = 0;
-  virtual std::int32_t Top() const = 0;
-  virtual std::int32_t Width() const = 0;
-  virtual std::int32_t Height() const = 0;
-  virtual void SetLeft(std::int32_t value) = 0;
-  virtual void SetTop(std::int32_t value) = 0;
-  virtual void SetWidth(std::int32_t value) = 0;
-  virtual void SetHeight(std::int32_t value) = 0;
+  virtual Bounds GetBounds() const = 0;
+  virtual void SetBounds(const Bounds& bounds) = 0;
+
+  std::int32_t Left() const { return GetBounds().left; }
+  std::int32_t Top() const { return GetBounds().top; }
+  std::int32_t Width() const { return GetBounds().width; }
+  std::int32_t Height() const { return GetBounds().height; }
+  void SetLeft(std::int32_t value) { Change(&Bounds::left, value); }
+  void SetTop(std::int32_t value) { Change(&Bounds::top, value); }
+  void SetWidth(std::int32_t value) { Change(&Bounds::width, value); }
+  void SetHeight(std::int32_t value) { Change(&Bounds::height, value); }
 
   // The editor, filling the window above the status bar.
   virtual TextControl& Memo1() = 0;
@@ -46,6 +60,13 @@ class Form {
 
  protected:
   ~Form() = default;
+
+ private:
+  void Change(std::int32_t Bounds::*value, std::int32_t to) {
+    Bounds bounds = GetBounds();
+    bounds.*value = to;
+    SetBounds(bounds);
+  }
 };
 
 // The application's two handlers on its main window.

@@ -7,7 +7,7 @@
 #
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
-# Scenarios: edit-close-reopen, states, session-end, dense-display,
+# Scenarios: edit-close-reopen, states, placement, session-end, dense-display,
 # no-window-manager, and install (which installs BUILD_DIR into a temporary
 # prefix and runs the installed program).
 set -euo pipefail
@@ -210,12 +210,12 @@ edit_close_reopen() {
 
 states() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
-  printf '\xef\xbb\xbf-8\r\n0\r\n1936\r\n1056\r\n' >"$folder/dide.dat"
+  printf '\xef\xbb\xbf-8\r\n0\r\n1290\r\n805\r\n' >"$folder/dide.dat"
   start_program
-  expect_outer "-8 0 1936 1056" "bounds beyond the screen are given back as set"
+  expect_outer "-8 0 1290 805" "borders just beyond the screen are given back as set"
   wmctrl -i -c "$window"
   expect_exit "closed by another program's request"
-  expect_file "$folder/dide.dat" "$(placement_hex "-8 0 1936 1056")" "unchanged bounds"
+  expect_file "$folder/dide.dat" "$(placement_hex "-8 0 1290 805")" "unchanged bounds"
 
   printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
   start_program
@@ -248,17 +248,44 @@ states() {
   wmctrl -i -c "$window"
   expect_exit "closed again"
   expect_file "$folder/VUV_TEMP.TXT" "41" "the untouched text is written back as it was"
+}
 
-  # No size at all: the window still appears, as small as the window system
-  # lets it be, and that is what the close records.
-  printf '\xef\xbb\xbf0\r\n0\r\n0\r\n0\r\n' >"$folder/dide.dat"
-  start_program
-  local tiny
-  tiny=$(outer_of)
-  pass "a window of no size appears as [$tiny]"
-  wmctrl -i -c "$window"
-  expect_exit "closed the tiny window"
-  expect_file "$folder/dide.dat" "$(placement_hex "$tiny")" "the tiny window's real bounds are recorded"
+# Placement files that would leave the window out of reach on the 1280 x 800
+# screen: the window opens on it, and the close records where it really was.
+placement() {
+  printf 'A' >"$folder/VUV_TEMP.TXT"
+  local cases=(
+    # what | the file's four values | the window's outer rectangle
+    "off the right|90000 100 400 300|880 100 400 300"
+    "off the left|-90000 100 400 300|0 100 400 300"
+    "off the top|100 -90000 400 300|100 0 400 300"
+    "off the bottom|100 90000 400 300|100 500 400 300"
+    "zero size|0 0 0 0|0 0 200 120"
+    "negative sizes|30 40 -320 -240|30 40 200 120"
+    "99999999|99999999 99999999 99999999 99999999|0 0 1280 800"
+    "reachable, applied exactly|700 400 500 350|700 400 500 350"
+  )
+  local entry what values shown l t w h
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r what values shown <<<"$entry"
+    read -r l t w h <<<"$values"
+    printf '\xef\xbb\xbf%s\r\n%s\r\n%s\r\n%s\r\n' "$l" "$t" "$w" "$h" >"$folder/dide.dat"
+    start_program
+    expect_outer "$shown" "$what: on the screen"
+    if [ "$what" = "99999999" ]; then
+      # A window of 32767 x 32767 pixels once took 4 GB; a screenful takes
+      # a few megabytes.
+      local peak_kb
+      peak_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
+      [ "$peak_kb" -lt 400000 ] || fail "$what: the program's memory peaked at $peak_kb kB"
+      pass "$what: the memory peaked at $peak_kb kB"
+      screenshot "-99999999"
+    fi
+    wmctrl -i -c "$window"
+    expect_exit "$what: closed"
+    expect_file "$folder/dide.dat" "$(placement_hex "$shown")" "$what: the real bounds are recorded"
+  done
+  expect_file "$folder/VUV_TEMP.TXT" "41" "the untouched text is written back as it was"
 }
 
 # The end of a session: the window manager may quit just before the program
@@ -360,6 +387,7 @@ no_window_manager() {
 case "$scenario" in
   edit-close-reopen) edit_close_reopen ;;
   states) states ;;
+  placement) placement ;;
   session-end) session_end ;;
   install) install ;;
   dense-display) dense_display ;;

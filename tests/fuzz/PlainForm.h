@@ -52,21 +52,15 @@ class PlainForm final : public ui::Form {
   // The form design's values: the show step must replace all of them.
   PlainForm();
 
-  std::int32_t Left() const override { return left_; }
-  std::int32_t Top() const override { return top_; }
-  std::int32_t Width() const override { return width_; }
-  std::int32_t Height() const override { return height_; }
-  void SetLeft(std::int32_t value) override { left_ = value; }
-  void SetTop(std::int32_t value) override { top_ = value; }
-  void SetWidth(std::int32_t value) override { width_ = value; }
-  void SetHeight(std::int32_t value) override { height_ = value; }
+  ui::Bounds GetBounds() const override { return bounds_; }
+  void SetBounds(const ui::Bounds& bounds) override { bounds_ = bounds; }
 
   PlainControl& Memo1() override { return memo1_; }
   PlainStatusBar& StatusBar1() override { return status_bar_; }
   PlainControl& MemoT() override { return memot_; }
 
  private:
-  std::int32_t left_ = 7, top_ = 8, width_ = 900, height_ = 700;
+  ui::Bounds bounds_{7, 8, 900, 700};
   PlainControl memo1_;
   PlainStatusBar status_bar_;
   PlainControl memot_;

@@ -4,9 +4,11 @@
 // offscreen platform has no window manager, so the frame is zero here; the
 // end-to-end suite checks the frame of a real window manager.
 
+#include <QScreen>
 #include <limits>
 
 #include "tests/gui/GuiTest.h"
+#include "ui/Design.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/WindowFrame.h"
 
@@ -121,16 +123,15 @@ class BoundsTest : public QObject {
 
   void designSizeHoldsUntilTheShowStepSetsBounds() {
     MainWindow window;
-    QCOMPARE(Describe(BoundsOf(window)), Describe(Bounds{0, 0, MainWindow::kDesignClientWidth,
-                                                         MainWindow::kDesignClientHeight}));
+    QCOMPARE(Describe(BoundsOf(window)),
+             Describe(Bounds{0, 0, kDesignClientWidth, kDesignClientHeight}));
   }
 
   void shownWindowGivesBackTheValuesItWasGiven_data() {
     QTest::addColumn<Bounds>("bounds");
     QTest::newRow("defaults") << Bounds{50, 50, 320, 240};
-    QTest::newRow("negative position") << Bounds{-8, -3, 500, 400};
-    QTest::newRow("larger than the screen") << Bounds{0, 0, 3000, 2000};
-    QTest::newRow("off every screen") << Bounds{20000, 20000, 200, 100};
+    QTest::newRow("negative position, within the border") << Bounds{-8, -3, 500, 400};
+    QTest::newRow("the whole screen") << Bounds{0, 0, 1280, 800};
   }
 
   void shownWindowGivesBackTheValuesItWasGiven() {
@@ -138,17 +139,36 @@ class BoundsTest : public QObject {
     MainWindow window;
     SetAll(window, bounds);
     window.ShowAtBounds();
-    QVERIFY(QTest::qWaitForWindowExposed(&window) || bounds.left >= 20000);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(Describe(BoundsOf(window)), Describe(bounds));
     QCOMPARE(window.geometry(), QRect(bounds.left, bounds.top, bounds.width, bounds.height));
   }
 
-  void windowWithoutAreaIsStillShownAndRecordedAsItIs() {
+  // The offscreen platform has one screen of 1280 x 800 pixels.
+  void unreachableBoundsAreBroughtOntoTheScreen_data() {
+    QTest::addColumn<Bounds>("bounds");
+    QTest::addColumn<Bounds>("shown");
+    QTest::newRow("off the right") << Bounds{20000, 100, 300, 200} << Bounds{980, 100, 300, 200};
+    QTest::newRow("off the left") << Bounds{-20000, 100, 300, 200} << Bounds{0, 100, 300, 200};
+    QTest::newRow("off the top") << Bounds{100, -20000, 300, 200} << Bounds{100, 0, 300, 200};
+    QTest::newRow("off the bottom") << Bounds{100, 20000, 300, 200} << Bounds{100, 600, 300, 200};
+    QTest::newRow("larger than the screen") << Bounds{0, 0, 3000, 2000} << Bounds{0, 0, 1280, 800};
+    QTest::newRow("99999999") << Bounds{99999999, 99999999, 99999999, 99999999}
+                              << Bounds{0, 0, 1280, 800};
+    QTest::newRow("no size") << Bounds{10, 10, 0, 0} << Bounds{10, 10, 200, 120};
+    QTest::newRow("negative sizes") << Bounds{10, 10, -5, -90} << Bounds{10, 10, 200, 120};
+  }
+
+  void unreachableBoundsAreBroughtOntoTheScreen() {
+    QFETCH(Bounds, bounds);
+    QFETCH(Bounds, shown);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1280, 800));
     MainWindow window;
-    SetAll(window, Bounds{10, 10, -5, 0});
+    SetAll(window, bounds);
     window.ShowAtBounds();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(Describe(BoundsOf(window)), Describe(Bounds{10, 10, 1, 1}));
+    QCOMPARE(window.geometry(), QRect(shown.left, shown.top, shown.width, shown.height));
+    QCOMPARE(Describe(BoundsOf(window)), Describe(shown));
   }
 
   void boundsFollowMovesAndResizes() {

@@ -209,9 +209,9 @@ class Form1Test : public QObject {
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("defaults") << QRect(50, 50, 320, 240)
                               << QByteArray::fromHex("EFBBBF35300D0A35300D0A3332300D0A3234300D0A");
-    QTest::newRow("moved and resized")
-        << QRect(-8, 0, 1936, 1056)
-        << QByteArray::fromHex("EFBBBF2D380D0A300D0A313933360D0A313035360D0A");
+    QTest::newRow("moved and resized, borders past the screen's edge")
+        << QRect(-8, 0, 816, 608)
+        << QByteArray::fromHex("EFBBBF2D380D0A300D0A3831360D0A3630380D0A");
   }
 
   void closeWritesTheWindowsOuterRectangle() {
@@ -229,6 +229,46 @@ class Form1Test : public QObject {
     Run next(folder);
     next.Show();
     QCOMPARE(next.window.geometry(), geometry);
+  }
+
+  // The offscreen platform's one screen is 1280 x 800 pixels.
+  void unreachablePlacementOpensOnTheScreenAndIsRecordedAsShown_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QRect>("shown");
+    QTest::newRow("off the right")
+        << QByteArray("90000\r\n10\r\n300\r\n200\r\n") << QRect(980, 10, 300, 200);
+    QTest::newRow("off the left") << QByteArray("-90000\r\n10\r\n300\r\n200\r\n")
+                                  << QRect(0, 10, 300, 200);
+    QTest::newRow("off the top") << QByteArray("10\r\n-90000\r\n300\r\n200\r\n")
+                                 << QRect(10, 0, 300, 200);
+    QTest::newRow("off the bottom")
+        << QByteArray("10\r\n90000\r\n300\r\n200\r\n") << QRect(10, 600, 300, 200);
+    QTest::newRow("zero size") << QByteArray("0\r\n0\r\n0\r\n0\r\n") << QRect(0, 0, 200, 120);
+    QTest::newRow("negative sizes")
+        << QByteArray("30\r\n40\r\n-320\r\n-240\r\n") << QRect(30, 40, 200, 120);
+    QTest::newRow("99999999") << QByteArray("99999999\r\n99999999\r\n99999999\r\n99999999\r\n")
+                              << QRect(0, 0, 1280, 800);
+    QTest::newRow("reachable, applied exactly")
+        << QByteArray("-8\r\n-3\r\n300\r\n200\r\n") << QRect(-8, -3, 300, 200);
+  }
+
+  void unreachablePlacementOpensOnTheScreenAndIsRecordedAsShown() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QRect, shown);
+    Folder folder;
+    WriteBytes(folder.placement, B(bytes));
+    {
+      Run run(folder);
+      run.Show();
+      QVERIFY(QTest::qWaitForWindowExposed(&run.window));
+      QCOMPARE(run.window.geometry(), shown);
+      QVERIFY(run.Close());
+    }
+    const QByteArray recorded = "\xEF\xBB\xBF" + QByteArray::number(shown.x()) + "\r\n" +
+                                QByteArray::number(shown.y()) + "\r\n" +
+                                QByteArray::number(shown.width()) + "\r\n" +
+                                QByteArray::number(shown.height()) + "\r\n";
+    COMPARE_BYTES(ReadBytes(folder.placement), B(recorded));
   }
 
   void readOnlyPlacementFileIsReadAndThenRemovedAtClose() {

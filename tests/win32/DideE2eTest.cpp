@@ -358,6 +358,46 @@ TEST(DideBounds, PlacementFilesAreReadLineByLine) {
   }
 }
 
+// The work area of the monitor that holds the point, as the program sees it.
+Rect WorkAreaAt(POINT point) {
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(point, MONITOR_DEFAULTTOPRIMARY), &info);
+  const RECT& work = info.rcWork;
+  return {work.left, work.top, work.right - work.left, work.bottom - work.top};
+}
+
+TEST(DideBounds, PlacementFilesThatLeaveTheWindowOutOfReachOpenItOnTheMonitor) {
+  const Rect work = WorkAreaAt({0, 0});
+  ASSERT_GT(work.width, 640);
+  ASSERT_GT(work.height, 480);
+  const int right = work.left + work.width;
+  const int bottom = work.top + work.height;
+  const struct {
+    const char* what;
+    Bytes dat;
+    Rect expected;
+  } cases[] = {
+      {"off the right", Text("90000\r\n100\r\n400\r\n300\r\n"), {right - 400, 100, 400, 300}},
+      {"off the left", Text("-90000\r\n100\r\n400\r\n300\r\n"), {work.left, 100, 400, 300}},
+      {"off the top", Text("100\r\n-90000\r\n400\r\n300\r\n"), {100, work.top, 400, 300}},
+      {"off the bottom", Text("100\r\n90000\r\n400\r\n300\r\n"), {100, bottom - 300, 400, 300}},
+      {"zero size", Text("0\r\n0\r\n0\r\n0\r\n"), {0, 0, 200, 120}},
+      {"negative sizes", Text("30\r\n40\r\n-320\r\n-240\r\n"), {30, 40, 200, 120}},
+      {"99999999", Text("99999999\r\n99999999\r\n99999999\r\n99999999\r\n"), work},
+      {"reachable, applied exactly", Text("-8\r\n-3\r\n500\r\n350\r\n"), {-8, -3, 500, 350}},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    WriteBytes(dide.DatFile(), kUtf8Mark + c.dat);
+    ASSERT_TRUE(dide.Start());
+    EXPECT_EQ(dide.WindowRect(), c.expected) << c.what << ": " << ToString(dide.WindowRect());
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(c.expected)) << c.what;
+  }
+}
+
 // --- Files that other programs hold, and attributes ------------------------------
 
 class Held {

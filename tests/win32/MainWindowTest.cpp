@@ -62,11 +62,6 @@ class MainWindowTest : public ::testing::Test {
   ScriptedHandlers* handlers_ = nullptr;
 };
 
-struct Bounds {
-  std::int32_t left, top, width, height;
-  friend bool operator==(const Bounds&, const Bounds&) = default;
-};
-
 Bounds Of(const Form& form) {
   return {form.Left(), form.Top(), form.Width(), form.Height()};
 }

@@ -2,12 +2,17 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <vector>
 
 #include "ui/Application.h"
+#include "ui/Design.h"
+#include "ui/Placement.h"
 
 // The sanitizer builds take every text apart, so that their leak check at
 // the exit sees all of the program's memory given back.
@@ -33,6 +38,21 @@ QIcon ProgramIcon() {
       icon.addFile(QString::fromLatin1(file));
   }
   return icon;
+}
+
+// Each screen's area less its panels, the primary screen first.
+std::vector<Bounds> WorkAreas() {
+  std::vector<Bounds> areas;
+  QList<QScreen*> screens = QGuiApplication::screens();
+  if (QScreen* primary = QGuiApplication::primaryScreen()) {
+    screens.removeAll(primary);
+    screens.prepend(primary);
+  }
+  for (const QScreen* screen : screens) {
+    const QRect area = screen->availableGeometry();
+    areas.push_back(Bounds{area.x(), area.y(), area.width(), area.height()});
+  }
+  return areas;
 }
 
 }  // namespace
@@ -83,7 +103,7 @@ FrameExtents MainWindow::CurrentFrame() const {
   return CurrentFrameExtents(*window).value_or(announced_frame_);
 }
 
-Bounds MainWindow::CurrentBounds() const {
+Bounds MainWindow::GetBounds() const {
   if (!placed_)
     return bounds_before_show_;
   const Qt::WindowStates state = windowState();
@@ -105,31 +125,8 @@ void MainWindow::SetBounds(const Bounds& bounds) {
   setGeometry(ClientRect(bounds, CurrentFrame()));
 }
 
-void MainWindow::SetLeft(std::int32_t value) {
-  Bounds bounds = CurrentBounds();
-  bounds.left = value;
-  SetBounds(bounds);
-}
-
-void MainWindow::SetTop(std::int32_t value) {
-  Bounds bounds = CurrentBounds();
-  bounds.top = value;
-  SetBounds(bounds);
-}
-
-void MainWindow::SetWidth(std::int32_t value) {
-  Bounds bounds = CurrentBounds();
-  bounds.width = value;
-  SetBounds(bounds);
-}
-
-void MainWindow::SetHeight(std::int32_t value) {
-  Bounds bounds = CurrentBounds();
-  bounds.height = value;
-  SetBounds(bounds);
-}
-
 void MainWindow::ShowAtBounds() {
+  bounds_before_show_ = ReachableBounds(bounds_before_show_, WorkAreas());
   // Placed by its client area with static gravity: the window manager puts
   // its frame around the client, so the outer rectangle is the one set.
   setGeometry(ClientRect(bounds_before_show_, announced_frame_));
@@ -140,10 +137,8 @@ void MainWindow::ShowAtBounds() {
 
 void MainWindow::LeaveLargeTextToTheExit() {
 #if !defined(DIDE_SANITIZED_BUILD)
-  // Below this many lines taking the text apart costs a few milliseconds.
-  constexpr int kLinesWorthLeaving = 1 << 16;
   QTextDocument* document = memo1_->document();
-  if (document->blockCount() >= kLinesWorthLeaving)
+  if (document->blockCount() >= kLinesWorthLeavingToTheExit)
     document->setParent(nullptr);  // the editor destroys only a document it owns
 #endif
 }

@@ -18,30 +18,20 @@ namespace dide::ui {
 
 class MainWindow final : public QWidget, public Form {
  public:
-  // The window's client area as it was designed; the show step always sets
-  // new bounds before the window is first seen.
-  static constexpr int kDesignClientWidth = 463;
-  static constexpr int kDesignClientHeight = 343;
-
   // Created hidden, with its native window, so that the window manager can
   // tell its frame before the window is first shown.
   MainWindow();
 
-  std::int32_t Left() const override { return CurrentBounds().left; }
-  std::int32_t Top() const override { return CurrentBounds().top; }
-  std::int32_t Width() const override { return CurrentBounds().width; }
-  std::int32_t Height() const override { return CurrentBounds().height; }
-  void SetLeft(std::int32_t value) override;
-  void SetTop(std::int32_t value) override;
-  void SetWidth(std::int32_t value) override;
-  void SetHeight(std::int32_t value) override;
+  Bounds GetBounds() const override;
+  void SetBounds(const Bounds& bounds) override;
 
   TextControl& Memo1() override { return memo1_text_; }
   StatusBar& StatusBar1() override { return *status_bar1_; }
   TextControl& MemoT() override { return memot_text_; }
 
-  // Makes the window visible and active at the bounds set so far. From then
-  // on the bounds follow the window.
+  // Makes the window visible and active at the bounds set so far, brought
+  // onto a monitor if they would leave it out of the user's reach (see
+  // ui/Placement.h). From then on the bounds follow the window.
   void ShowAtBounds();
 
   // Asked at every close request; the window closes only when it says yes.
@@ -71,8 +61,6 @@ class MainWindow final : public QWidget, public Form {
  private:
   void BuildLayout();
   FrameExtents CurrentFrame() const;
-  Bounds CurrentBounds() const;
-  void SetBounds(const Bounds& bounds);
 
   Memo* memo1_;
   SimpleStatusBar* status_bar1_;

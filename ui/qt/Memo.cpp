@@ -6,12 +6,15 @@
 #include <QResizeEvent>
 #include <QStringList>
 
+#include "ui/Design.h"
+
 namespace dide::ui {
 
 QFont MemoFont() {
   QFont font;
-  font.setFamilies(QStringList{QStringLiteral(u"メイリオ"), QStringLiteral("Noto Sans CJK JP")});
-  font.setPixelSize(13);
+  font.setFamilies(
+      QStringList{QString::fromUtf16(kEditorFontFamily), QStringLiteral("Noto Sans CJK JP")});
+  font.setPixelSize(kEditorFontPixels);
   font.setWeight(QFont::Normal);
   font.setStyle(QFont::StyleNormal);
   return font;

@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "ui/Design.h"
 #include "ui/Form.h"
 
 namespace dide::ui {
 
 class SimpleStatusBar final : public QStatusBar, public StatusBar {
  public:
-  static constexpr int kHeight = 19;
+  static constexpr int kHeight = kStatusBarHeight;
 
   explicit SimpleStatusBar(QWidget* parent);
 

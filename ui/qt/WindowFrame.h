@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ui/Form.h"
+
 class QWindow;
 
 namespace dide::ui {
@@ -20,16 +22,6 @@ struct FrameExtents {
   int bottom = 0;
 
   friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
-};
-
-// A window's outer rectangle in screen pixels.
-struct Bounds {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-
-  friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 // The client rectangle inside `outer`, within what the window system can

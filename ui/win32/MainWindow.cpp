@@ -1,9 +1,12 @@
 #include "ui/win32/MainWindow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "sys/win32/Wide.h"
 #include "ui/Application.h"
+#include "ui/Design.h"
+#include "ui/Placement.h"
 #include "ui/win32/ErrorBox.h"
 #include "ui/win32/ResourceIds.h"
 
@@ -12,11 +15,6 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TForm1";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-
-// The window's design size, its client area. The show step sets the real
-// bounds before the window is first seen.
-constexpr int kDesignClientWidth = 463;
-constexpr int kDesignClientHeight = 343;
 
 enum ControlId { kMemo1Id = 1, kStatusBar1Id = 2, kMemoTId = 3 };
 
@@ -52,6 +50,28 @@ POINT WorkspaceOffset(HWND window) {
   return {monitor.rcWork.left - monitor.rcMonitor.left, monitor.rcWork.top - monitor.rcMonitor.top};
 }
 
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM areas_address) {
+  auto& areas = *reinterpret_cast<std::vector<Bounds>*>(areas_address);
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& work = info.rcWork;
+    const Bounds area{work.left, work.top, work.right - work.left, work.bottom - work.top};
+    if (info.dwFlags & MONITORINFOF_PRIMARY)
+      areas.insert(areas.begin(), area);
+    else
+      areas.push_back(area);
+  }
+  return TRUE;
+}
+
+// Each monitor's work area (less its task bars), the primary monitor first.
+std::vector<Bounds> WorkAreas() {
+  std::vector<Bounds> areas;
+  EnumDisplayMonitors(nullptr, nullptr, &AddWorkArea, reinterpret_cast<LPARAM>(&areas));
+  return areas;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance) {
@@ -84,6 +104,8 @@ void MainWindow::Show(int show_command) {
   } catch (...) {
     ShowCurrentError(window_);
   }
+  // Still hidden and in the normal state, the window moves at once.
+  SetBounds(ReachableBounds(GetBounds(), WorkAreas()));
   ShowWindow(window_, show_command);
   UpdateWindow(window_);
 }
@@ -103,7 +125,7 @@ bool MainWindow::TakeTabAsFocusMove(const MSG& message) {
 
 // --- Bounds -------------------------------------------------------------
 
-MainWindow::Bounds MainWindow::GetBounds() const {
+Bounds MainWindow::GetBounds() const {
   RECT rect = {};
   WINDOWPLACEMENT placement = {};
   placement.length = sizeof placement;
@@ -135,40 +157,6 @@ void MainWindow::SetBounds(const Bounds& bounds) {
   }
   SetWindowPos(window_, nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
                SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
-}
-
-std::int32_t MainWindow::Left() const {
-  return GetBounds().left;
-}
-std::int32_t MainWindow::Top() const {
-  return GetBounds().top;
-}
-std::int32_t MainWindow::Width() const {
-  return GetBounds().width;
-}
-std::int32_t MainWindow::Height() const {
-  return GetBounds().height;
-}
-
-void MainWindow::SetLeft(std::int32_t value) {
-  Bounds bounds = GetBounds();
-  bounds.left = value;
-  SetBounds(bounds);
-}
-void MainWindow::SetTop(std::int32_t value) {
-  Bounds bounds = GetBounds();
-  bounds.top = value;
-  SetBounds(bounds);
-}
-void MainWindow::SetWidth(std::int32_t value) {
-  Bounds bounds = GetBounds();
-  bounds.width = value;
-  SetBounds(bounds);
-}
-void MainWindow::SetHeight(std::int32_t value) {
-  Bounds bounds = GetBounds();
-  bounds.height = value;
-  SetBounds(bounds);
 }
 
 // --- The window procedure -------------------------------------------------
@@ -232,9 +220,9 @@ bool MainWindow::OnCreate() {
   // the default set a Western system picks a Western font and Japanese shows
   // as boxes); on a Japanese system the default set is this one, so the face
   // stays the same there.
-  font_ = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+  font_ = CreateFontW(-kEditorFontPixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                      DEFAULT_PITCH | FF_DONTCARE, L"メイリオ");
+                      DEFAULT_PITCH | FF_DONTCARE, sys::AsWide(kEditorFontFamily));
   // Creation order is tab order: Memo1, StatusBar1, MemoT.
   memo1_.Create(window_, kMemo1Id, L"Memo1", true, font_);
   status_bar1_.Create(window_, kStatusBar1Id);
@@ -265,9 +253,7 @@ void MainWindow::OnClose() {
 }
 
 bool MainWindow::EditorIsWorthLeavingToTheExit() const {
-  // Below this many lines taking the editor apart costs a few milliseconds.
-  constexpr LRESULT kLinesWorthLeaving = 1 << 16;
-  return SendMessageW(memo1_.Handle(), EM_GETLINECOUNT, 0, 0) >= kLinesWorthLeaving;
+  return SendMessageW(memo1_.Handle(), EM_GETLINECOUNT, 0, 0) >= kLinesWorthLeavingToTheExit;
 }
 
 void MainWindow::LeaveToTheExit() {

@@ -25,8 +25,10 @@ class MainWindow final : public Form {
   bool Exists() const { return window_ != nullptr; }
   void SetHandlers(std::unique_ptr<FormHandlers> handlers) { handlers_ = std::move(handlers); }
 
-  // Runs FormShow, then makes the window visible with `show_command`
-  // (SW_SHOWNORMAL, SW_SHOWMAXIMIZED or SW_SHOWMINNOACTIVE).
+  // Runs FormShow, brings the window onto a monitor if its bounds would
+  // leave it out of the user's reach (see ui/Placement.h), then makes it
+  // visible with `show_command` (SW_SHOWNORMAL, SW_SHOWMAXIMIZED or
+  // SW_SHOWMINNOACTIVE).
   void Show(int show_command);
 
   // Tab and Shift+Tab without Ctrl or Alt move the focus among the window's
@@ -34,24 +36,14 @@ class MainWindow final : public Form {
   // key and has been handled.
   bool TakeTabAsFocusMove(const MSG& message);
 
-  std::int32_t Left() const override;
-  std::int32_t Top() const override;
-  std::int32_t Width() const override;
-  std::int32_t Height() const override;
-  void SetLeft(std::int32_t value) override;
-  void SetTop(std::int32_t value) override;
-  void SetWidth(std::int32_t value) override;
-  void SetHeight(std::int32_t value) override;
+  Bounds GetBounds() const override;
+  void SetBounds(const Bounds& bounds) override;
 
   TextControl& Memo1() override { return memo1_; }
   StatusBar& StatusBar1() override { return status_bar1_; }
   TextControl& MemoT() override { return memot_; }
 
  private:
-  struct Bounds {
-    std::int32_t left, top, width, height;
-  };
-
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -72,9 +64,6 @@ class MainWindow final : public Form {
 
   // FormClose, with an escaping error shown in the error box; false then.
   bool RunFormClose();
-
-  Bounds GetBounds() const;
-  void SetBounds(const Bounds& bounds);
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;

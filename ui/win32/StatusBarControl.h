@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "sys/win32/Win32.h"
+#include "ui/Design.h"
 #include "ui/Form.h"
 
 namespace dide::ui::win32 {
 
 class StatusBarControl final : public StatusBar {
  public:
-  static constexpr int kHeight = 19;
+  static constexpr int kHeight = kStatusBarHeight;
 
   void Create(HWND parent, int id);
   HWND Handle() const { return bar_; }
