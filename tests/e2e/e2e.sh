@@ -8,6 +8,7 @@
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
 # Scenarios: edit-close-reopen, states, placement, session-end, dense-display,
+# keyboard-signals, display-lost,
 # no-window-manager, and install (which installs BUILD_DIR into a temporary
 # prefix and runs the installed program).
 set -euo pipefail
@@ -370,6 +371,49 @@ install() {
   expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" "its placement file is beside it"
 }
 
+# Ctrl+C and Ctrl+\ in the terminal that started the program end it as a
+# close does: both files saved, status 0.
+keyboard_signals() {
+  local signal
+  for signal in INT QUIT; do
+    printf 'A' >"$folder/VUV_TEMP.TXT"
+    printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
+    start_program
+    expect_outer "100 100 400 300" "SIG$signal: started"
+    type_text "$signal "
+    xdotool windowmove --sync "$window" 300 200
+    local moved
+    moved=$(outer_of)
+    wait_for test "$moved" != "100 100 400 300" || fail "SIG$signal: the window did not move"
+    kill -"$signal" "$pid"
+    expect_exit "ended with SIG$signal"
+    expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 "$signal A")" "SIG$signal saved the edit"
+    expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "SIG$signal saved the bounds"
+  done
+}
+
+# The X server goes away while the program holds typed text: the text and
+# the window's last bounds are saved before the program ends.
+display_lost() {
+  printf 'A' >"$folder/VUV_TEMP.TXT"
+  printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
+  start_program
+  expect_outer "100 100 400 300" "started"
+  type_text "lost "
+  paste_text "日本"
+  xdotool windowmove --sync "$window" 240 180
+  local moved
+  moved=$(outer_of)
+  [ "$moved" != "100 100 400 300" ] || fail "the window did not move"
+  [ -n "${WITH_XVFB_SERVER_PID:-}" ] || fail "no X server to end"
+  kill -KILL "$WITH_XVFB_SERVER_PID"
+  expect_exit "ended after the X server went away"
+  grep -q "X11 connection broke" "$log" || fail "the program did not see the connection break"
+  pass "the program saw the connection break"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'lost 日本A')" "the typed text is saved"
+  expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "the last bounds are saved"
+}
+
 no_window_manager() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
   start_program
@@ -392,6 +436,8 @@ case "$scenario" in
   install) install ;;
   dense-display) dense_display ;;
   no-window-manager) no_window_manager ;;
+  keyboard-signals) keyboard_signals ;;
+  display-lost) display_lost ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 echo "PASS [$scenario]"

@@ -2,7 +2,8 @@
 // window appears, every close request runs the close step, an error that
 // escapes a handler is shown in the error box (and keeps the window open when
 // it came from the close step), the end of the session saves once and ends
-// the message loop, and SIGTERM and SIGHUP reach the loop as ordinary calls.
+// the message loop, and SIGTERM, SIGHUP, SIGINT and SIGQUIT reach the loop as
+// ordinary calls.
 
 #include <signal.h>
 
@@ -232,9 +233,13 @@ class LifecycleTest : public QObject {
     signals_.Connect([&calls] { ++calls; });
     QTRY_COMPARE(calls, 1);
 
-    QCOMPARE(raise(SIGHUP), 0);
-    QCOMPARE(calls, 1);  // not from inside the signal handler
-    QTRY_COMPARE(calls, 2);
+    // Each of the four, from the session's end and from the terminal.
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+      const int before = calls;
+      QCOMPARE(raise(signal), 0);
+      QCOMPARE(calls, before);  // not from inside the signal handler
+      QTRY_COMPARE(calls, before + 1);
+    }
   }
 };
 

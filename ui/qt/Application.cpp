@@ -6,6 +6,7 @@
 
 #include "ui/qt/ErrorBox.h"
 #include "ui/qt/MainWindow.h"
+#include "ui/qt/SaveAtExit.h"
 #include "ui/qt/TerminationSignals.h"
 #include "ui/qt/WindowLifecycle.h"
 
@@ -37,7 +38,14 @@ int RunApplication(const HandlersFactory& make_handlers) {
     termination.Connect([&lifecycle] { lifecycle.EndSession(); });
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &window,
                      [&lifecycle](QSessionManager&) { lifecycle.EndSession(); });
-    QApplication::exec();
+    {
+      // A lost display ends the process from inside the message loop.
+      SaveAtExit save_at_exit([&window, &lifecycle] {
+        window.ForgetTheDisplay();
+        lifecycle.EndSession();
+      });
+      QApplication::exec();
+    }
     termination.Disconnect();
     // The close step is over, its files flushed: what is left is the exit.
     window.LeaveLargeTextToTheExit();

@@ -95,7 +95,7 @@ void MainWindow::BuildLayout() {
 
 FrameExtents MainWindow::CurrentFrame() const {
   const QWindow* window = windowHandle();
-  if (!window)
+  if (!window || display_lost_)
     return announced_frame_;
   // A window manager that has quit, as it may at the end of a session just
   // before this window saves, leaves the client area where it was; the

@@ -48,6 +48,10 @@ class MainWindow final : public QWidget, public Form {
   // destruction may follow.
   void LeaveLargeTextToTheExit();
 
+  // The display is gone: from now on the bounds are the last ones known,
+  // without a word to the window system.
+  void ForgetTheDisplay() { display_lost_ = true; }
+
   // The frame the window manager announced before the first show.
   const FrameExtents& AnnouncedFrame() const { return announced_frame_; }
 
@@ -69,6 +73,7 @@ class MainWindow final : public QWidget, public Form {
   PlainTextControl memot_text_;
   FrameExtents announced_frame_;
   bool placed_ = false;
+  bool display_lost_ = false;
   Bounds bounds_before_show_;
   std::function<bool()> close_request_;
 };

@@ -9,7 +9,7 @@
 namespace dide::ui {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 int g_pipe_read = -1;
 int g_pipe_write = -1;

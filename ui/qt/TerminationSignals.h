@@ -1,8 +1,10 @@
 #pragma once
-// SIGTERM and SIGHUP, the signals that end the program when the user's
-// session ends, reach the message loop as an ordinary call: the signal
-// handler only writes a byte into a pipe, and a socket notifier on the pipe's
-// other end makes the call. No file work ever runs inside the handler.
+// The signals that end the program: SIGTERM and SIGHUP when the user's
+// session ends, SIGINT and SIGQUIT from the keyboard of the terminal that
+// started it (Ctrl+C, Ctrl+\). Each ends it as a close would, saving first:
+// they reach the message loop as an ordinary call. The signal handler only
+// writes a byte into a pipe, and a socket notifier on the pipe's other end
+// makes the call. No file work ever runs inside the handler.
 
 #include <QSocketNotifier>
 #include <functional>
@@ -12,10 +14,10 @@ namespace dide::ui {
 
 class TerminationSignals {
  public:
-  // Catches both signals from now on, also before the application object
+  // Catches the four signals from now on, also before the application object
   // exists. One object at a time.
   TerminationSignals();
-  // Gives both signals their default action again.
+  // Gives the four signals their default action again.
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
