@@ -312,17 +312,36 @@ session_end() {
     "the bounds are those of the framed window"
 }
 
-# A display of twice the usual density: the window keeps its pixel sizes,
-# and its bounds stay the screen's own pixels.
+# A display of twice the usual density (the Xft.dpi resource at 192): the
+# whole window is scaled by 2, as Windows scales a program that knows nothing
+# of scaling, and its bounds stay in the scaled pixels, so the placement file
+# reads the same at either density. The window manager's frame is not
+# scaled, so in the screen's own pixels each edge may lie one pixel off.
 dense_display() {
-  xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t192\n'
-  printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
-  start_program
-  expect_outer "100 100 400 300" "unscaled bounds at 192 dpi"
-  screenshot ""
-  wmctrl -i -c "$window"
-  expect_exit "closed"
-  expect_file "$folder/dide.dat" "$(placement_hex "100 100 400 300")" "the same bounds are recorded"
+  printf 'A' >"$folder/VUV_TEMP.TXT"
+  local dpi scale
+  for dpi in 96 192; do
+    scale=$((dpi / 96))
+    xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"$'\n'
+    printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
+    start_program
+    scaled_by() {
+      local l t w h
+      read -r l t w h <<<"$(outer_of)"
+      local got=("$l" "$t" $((l + w)) $((t + h))) want=(100 100 500 400) i d
+      for i in 0 1 2 3; do
+        d=$((got[i] - want[i] * scale))
+        [ ${d#-} -le $((scale - 1)) ] || return 1
+      done
+    }
+    wait_for scaled_by || fail "at $dpi dpi the window is at [$(outer_of)], not 100 100 400 300 x $scale"
+    pass "at $dpi dpi the window covers 100 100 400 300 scaled by $scale: [$(outer_of)]"
+    screenshot "-$dpi"
+    wmctrl -i -c "$window"
+    expect_exit "closed at $dpi dpi"
+    expect_file "$folder/dide.dat" "$(placement_hex "100 100 400 300")" \
+      "at $dpi dpi the bounds are recorded in scaled pixels"
+  done
 }
 
 # `make install` for packagers and users alike: the files a desktop needs,

@@ -21,10 +21,9 @@ int RunApplication(const HandlersFactory& make_handlers) {
   char name[] = "dide";
   char* argv[] = {name, nullptr};
   int argc = 1;
-  // The window is laid out at its stored pixel sizes and never rescaled, and
-  // its bounds are the screen's own pixels, as the window manager's frame
-  // is: Qt must not scale for the display's density.
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // Qt scales the whole window by the screen's factor, which the desktop
+  // sets through the Xft.dpi resource, as Windows scales a program that
+  // declares no awareness of display scaling; at 96 dpi the factor is 1.
   QApplication application(argc, argv);
   QGuiApplication::setDesktopFileName(QStringLiteral("dide"));
 

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -117,6 +118,17 @@ bool WindowManagerAnswersFrameRequests(xcb_connection_t* connection, xcb_window_
   return std::find(atoms.begin(), atoms.end(), request) != atoms.end();
 }
 
+// The window manager tells the frame in the screen's own pixels; Qt places
+// the window in pixels scaled by the screen's factor, and so does the
+// program. Rounded, the frame is still the same on the way in and out, so
+// bounds read back as they were set.
+FrameExtents Scaled(const FrameExtents& frame, qreal ratio) {
+  if (ratio <= 0 || ratio == 1)
+    return frame;
+  const auto scale = [ratio](int pixels) { return static_cast<int>(std::lround(pixels / ratio)); };
+  return FrameExtents{scale(frame.left), scale(frame.right), scale(frame.top), scale(frame.bottom)};
+}
+
 }  // namespace
 
 QRect ClientRect(const Bounds& outer, const FrameExtents& frame) {
@@ -162,7 +174,7 @@ FrameExtents RequestFrameExtents(const QWindow& window) {
   const auto deadline = std::chrono::steady_clock::now() + kAnswerDeadline;
   do {
     if (auto frame = ReadFrameExtents(connection, id))
-      return *frame;
+      return Scaled(*frame, window.devicePixelRatio());
     std::this_thread::sleep_for(kPollInterval);
   } while (std::chrono::steady_clock::now() < deadline);
   return {};
@@ -177,7 +189,10 @@ std::optional<FrameExtents> CurrentFrameExtents(const QWindow& window) {
   // the extents to zero), though it no longer frames anything.
   if (!WindowManagerRuns(connection, RootOf(connection, id)))
     return std::nullopt;
-  return ReadFrameExtents(connection, id);
+  const auto frame = ReadFrameExtents(connection, id);
+  if (!frame)
+    return std::nullopt;
+  return Scaled(*frame, window.devicePixelRatio());
 }
 
 }  // namespace dide::ui

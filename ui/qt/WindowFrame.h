@@ -3,7 +3,10 @@
 // and measures a top-level window by its client area; the program's bounds
 // are the outer rectangle, frame included. On X11 the window manager tells
 // the frame through the EWMH property _NET_FRAME_EXTENTS; without a window
-// manager (or on another window system) the frame counts as zero.
+// manager (or on another window system) the frame counts as zero. On a dense
+// display Qt scales the window by the screen's factor (from the Xft.dpi
+// resource), as Windows scales a program that knows nothing of scaling: the
+// bounds and the frame here are then in those scaled pixels too.
 
 #include <QRect>
 #include <cstdint>
