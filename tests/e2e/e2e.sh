@@ -74,8 +74,11 @@ expect_file() {  # file expected-hex what
   pass "$3"
 }
 
+# What starts the program: itself, or a command that execs it.
+launcher=()
+
 start_program() {
-  (cd "$folder" && exec ./dide >>"$log" 2>&1) &
+  (cd "$folder" && exec "${launcher[@]}" ./dide >>"$log" 2>&1) &
   pid=$!
   window=
   find_window() {
@@ -404,11 +407,34 @@ keyboard_signals() {
     local moved
     moved=$(outer_of)
     wait_for test "$moved" != "100 100 400 300" || fail "SIG$signal: the window did not move"
+    # Caught, not ignored as a shell's background program would have it.
+    local caught
+    caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status")
+    (((0x$caught >> ($(kill -l "$signal") - 1)) & 1)) || fail "SIG$signal is not caught"
     kill -"$signal" "$pid"
     expect_exit "ended with SIG$signal"
     expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 "$signal A")" "SIG$signal saved the edit"
     expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "SIG$signal saved the bounds"
   done
+
+  # Started with both ignored, as a shell starts a program in the
+  # background: Ctrl+C in the terminal is not meant for it.
+  launcher=(env --ignore-signal=INT --ignore-signal=QUIT)
+  printf 'A' >"$folder/VUV_TEMP.TXT"
+  start_program
+  type_text "still "
+  local ignored
+  ignored=$(awk '/^SigIgn:/ {print $2}' "/proc/$pid/status")
+  (((0x$ignored >> 1) & 1 && (0x$ignored >> 2) & 1)) || fail "SIGINT or SIGQUIT is caught [$ignored]"
+  kill -INT "$pid"
+  kill -QUIT "$pid"
+  type_text "more "
+  pass "started with SIGINT and SIGQUIT ignored, it keeps them ignored"
+  wmctrl -i -c "$window"
+  expect_exit "closed after the ignored signals"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'still more A')" \
+    "the close saved what was typed before and after them"
+  launcher=()
 }
 
 # The X server goes away while the program holds typed text: the text and

@@ -225,6 +225,9 @@ class LifecycleTest : public QObject {
   }
 
   void terminationSignalsReachTheLoopAsOrdinaryCalls() {
+    // Started as a terminal's foreground program is, whatever started this test.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
     TerminationSignals signals_;
     int calls = 0;
     // A signal before the loop listens waits for it instead of ending the program.
@@ -240,6 +243,33 @@ class LifecycleTest : public QObject {
       QCOMPARE(calls, before);  // not from inside the signal handler
       QTRY_COMPARE(calls, before + 1);
     }
+  }
+
+  // A shell starts a background program with the keyboard's signals ignored;
+  // they stay ignored, and the others are caught all the same.
+  void keyboardSignalsIgnoredAtTheStartStayIgnored() {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
+    int calls = 0;
+    {
+      TerminationSignals signals_;
+      signals_.Connect([&calls] { ++calls; });
+      struct sigaction now {};
+      QCOMPARE(sigaction(SIGQUIT, nullptr, &now), 0);
+      QVERIFY(now.sa_handler == SIG_IGN);
+      QCOMPARE(raise(SIGINT), 0);
+      QCOMPARE(raise(SIGQUIT), 0);
+      QTest::qWait(50);
+      QCOMPARE(calls, 0);
+      QCOMPARE(raise(SIGTERM), 0);
+      QTRY_COMPARE(calls, 1);
+      signals_.Disconnect();
+    }
+    struct sigaction after {};
+    QCOMPARE(sigaction(SIGINT, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == SIG_IGN);  // left as it was found
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
   }
 };
 

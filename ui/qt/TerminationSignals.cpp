@@ -5,11 +5,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <iterator>
 
 namespace dide::ui {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+struct Caught {
+  int signal;
+  // The keyboard's signals: a shell starts a background program with them
+  // ignored, so that Ctrl+C in its terminal reaches the foreground program
+  // alone, and such a program keeps ignoring them.
+  bool unless_ignored;
+};
+constexpr Caught kSignals[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}, {SIGQUIT, true}};
+constexpr std::size_t kSignalCount = std::size(kSignals);
+
+// Which of them this program catches.
+bool g_caught[kSignalCount] = {};
 
 int g_pipe_read = -1;
 int g_pipe_write = -1;
@@ -36,8 +49,14 @@ TerminationSignals::TerminationSignals() {
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal : kSignals)
-    sigaction(signal, &action, nullptr);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    struct sigaction inherited {};
+    if (kSignals[i].unless_ignored && sigaction(kSignals[i].signal, nullptr, &inherited) == 0 &&
+        inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
+    g_caught[i] = sigaction(kSignals[i].signal, &action, nullptr) == 0;
+  }
 }
 
 TerminationSignals::~TerminationSignals() {
@@ -47,8 +66,11 @@ TerminationSignals::~TerminationSignals() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
-  for (const int signal : kSignals)
-    sigaction(signal, &action, nullptr);
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (g_caught[i])
+      sigaction(kSignals[i].signal, &action, nullptr);
+    g_caught[i] = false;
+  }
   close(g_pipe_read);
   close(g_pipe_write);
   g_pipe_read = g_pipe_write = -1;

@@ -1,10 +1,12 @@
 #pragma once
 // The signals that end the program: SIGTERM and SIGHUP when the user's
 // session ends, SIGINT and SIGQUIT from the keyboard of the terminal that
-// started it (Ctrl+C, Ctrl+\). Each ends it as a close would, saving first:
-// they reach the message loop as an ordinary call. The signal handler only
-// writes a byte into a pipe, and a socket notifier on the pipe's other end
-// makes the call. No file work ever runs inside the handler.
+// started it (Ctrl+C, Ctrl+\), unless the program was started with those two
+// ignored, as a shell starts a background program. Each ends it as a close
+// would, saving first, so each reaches the message loop as an ordinary call:
+// the signal handler only writes a byte into a pipe, and a socket notifier on
+// the pipe's other end makes the call. No file work ever runs inside the
+// handler.
 
 #include <QSocketNotifier>
 #include <functional>
@@ -14,10 +16,10 @@ namespace dide::ui {
 
 class TerminationSignals {
  public:
-  // Catches the four signals from now on, also before the application object
+  // Catches the signals from now on, also before the application object
   // exists. One object at a time.
   TerminationSignals();
-  // Gives the four signals their default action again.
+  // Gives the signals it caught their default action again.
   ~TerminationSignals();
   TerminationSignals(const TerminationSignals&) = delete;
   TerminationSignals& operator=(const TerminationSignals&) = delete;
