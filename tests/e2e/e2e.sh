@@ -326,25 +326,37 @@ dense_display() {
   for dpi in 96 192; do
     scale=$((dpi / 96))
     xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"$'\n'
-    printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
-    start_program
-    scaled_by() {
-      local l t w h
-      read -r l t w h <<<"$(outer_of)"
-      local got=("$l" "$t" $((l + w)) $((t + h))) want=(100 100 500 400) i d
-      for i in 0 1 2 3; do
-        d=$((got[i] - want[i] * scale))
-        [ ${d#-} -le $((scale - 1)) ] || return 1
-      done
-    }
-    wait_for scaled_by || fail "at $dpi dpi the window is at [$(outer_of)], not 100 100 400 300 x $scale"
-    pass "at $dpi dpi the window covers 100 100 400 300 scaled by $scale: [$(outer_of)]"
-    screenshot "-$dpi"
-    wmctrl -i -c "$window"
-    expect_exit "closed at $dpi dpi"
-    expect_file "$folder/dide.dat" "$(placement_hex "100 100 400 300")" \
-      "at $dpi dpi the bounds are recorded in scaled pixels"
+    open_scaled "100 100 400 300" "100 100 400 300" "-$dpi"
+    # The 1280 x 800 screen is 640 x 400 scaled pixels at 192 dpi.
+    open_scaled "99999999 99999999 99999999 99999999" "0 0 $((1280 / scale)) $((800 / scale))"
   done
+}
+
+# Opens the window with the placement file's four values, expects it at the
+# outer rectangle "L T W H" in scaled pixels, takes a screenshot if given its
+# name's ending, and closes it.
+open_scaled() {
+  local l t w h
+  read -r l t w h <<<"$1"
+  printf '\xef\xbb\xbf%s\r\n%s\r\n%s\r\n%s\r\n' "$l" "$t" "$w" "$h" >"$folder/dide.dat"
+  read -r l t w h <<<"$2"
+  local want=("$l" "$t" $((l + w)) $((t + h)))
+  start_program
+  scaled_by() {
+    local x y cx cy
+    read -r x y cx cy <<<"$(outer_of)"
+    local got=("$x" "$y" $((x + cx)) $((y + cy))) i d
+    for i in 0 1 2 3; do
+      d=$((got[i] - want[i] * scale))
+      [ ${d#-} -le $((scale - 1)) ] || return 1
+    done
+  }
+  wait_for scaled_by || fail "at $dpi dpi the window is at [$(outer_of)], not [$2] x $scale"
+  pass "at $dpi dpi the window covers [$2] scaled by $scale: [$(outer_of)]"
+  [ -z "${3:-}" ] || screenshot "$3"
+  wmctrl -i -c "$window"
+  expect_exit "closed at $dpi dpi"
+  expect_file "$folder/dide.dat" "$(placement_hex "$2")" "at $dpi dpi the bounds [$2] are recorded in scaled pixels"
 }
 
 # `make install` for packagers and users alike: the files a desktop needs,
