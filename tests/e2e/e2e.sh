@@ -8,8 +8,8 @@
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
 # Scenarios: edit-close-reopen, states, placement, session-end, dense-display,
-# keyboard-signals, display-lost,
-# no-window-manager, and install (which installs BUILD_DIR into a temporary
+# keyboard-signals, display-lost, no-window-manager, input-method (inside
+# dbus-run-session), and install (which installs BUILD_DIR into a temporary
 # prefix and runs the installed program).
 set -euo pipefail
 
@@ -471,6 +471,43 @@ display_lost() {
   expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "the last bounds are saved"
 }
 
+# A Japanese user's input method: ibus with the Anthy engine, switched on
+# with Ctrl+J, turns "nihongo", Space (convert) and Return (commit) into
+# 日本語 at the caret. Run inside a D-Bus session of its own (dbus-run-session).
+input_method() {
+  command -v ibus-daemon >/dev/null || fail "ibus is not installed"
+  # The input method's registry and settings, fresh for this run.
+  export HOME=$folder.home
+  scratch+=("$HOME")
+  mkdir -p "$HOME"
+  # The Anthy engine runs on the system's Python, which has its bindings.
+  export PATH=/usr/bin:/bin:$PATH
+  export QT_IM_MODULE=ibus XMODIFIERS=@im=ibus
+  ibus-daemon --panel=disable --daemonize --replace >>"$log" 2>&1
+  anthy_listed() { ibus list-engine 2>/dev/null | grep -q '^ *anthy '; }
+  wait_for anthy_listed || fail "ibus lists no Anthy engine"
+  # Its exit status says nothing here (1 even when the engine was set): asked back.
+  anthy_taken() {
+    ibus engine anthy >/dev/null 2>&1 || true
+    [ "$(ibus engine 2>/dev/null)" = anthy ]
+  }
+  wait_for anthy_taken || fail "ibus did not take the Anthy engine"
+
+  printf '\xef\xbb\xbfend' >"$folder/VUV_TEMP.TXT"
+  start_program
+  focus_window
+  xdotool key --clearmodifiers ctrl+j
+  xdotool type --delay 30 nihongo
+  xdotool key space
+  xdotool key Return
+  screenshot ""
+  xdotool key --clearmodifiers alt+F4
+  expect_exit "closed after typing with the input method"
+  ibus exit >/dev/null 2>&1 || true
+  expect_file "$folder/VUV_TEMP.TXT" "ef bb bf $(hex_of_utf8 '日本語end')" \
+    "nihongo, Space and Return typed 日本語"
+}
+
 no_window_manager() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
   start_program
@@ -495,6 +532,9 @@ case "$scenario" in
   no-window-manager) no_window_manager ;;
   keyboard-signals) keyboard_signals ;;
   display-lost) display_lost ;;
+}
+
+  input-method) input_method ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 echo "PASS [$scenario]"

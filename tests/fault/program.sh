@@ -153,6 +153,10 @@ out_of_memory() {
     echo "skipped [$scenario]: ${notes[*]}"
     exit 0
   fi
+  # One malloc arena: each further one reserves 64 MiB of address space
+  # whenever a thread first allocates, which would move the baseline below
+  # by more than the editor's copy of the file.
+  export MALLOC_ARENA_MAX=1
   # 64 MiB of ASCII lines: 128 MiB as text in memory, more in the editor.
   local size=$((64 * 1024 * 1024))
   awk -v n=$((size / 57)) 'BEGIN {
@@ -173,12 +177,14 @@ out_of_memory() {
   close_window "the start with a small file"
   pass "with a small file the program peaks at $baseline kB"
   # Room for what a run may add besides the text (more threads, caches).
-  baseline=$((baseline + 64 * 1024))
+  baseline=$((baseline + 16 * 1024))
 
-  # Limits from "not even the file's bytes" to "the text, but not the
-  # editor's own copy of it": none can hold the file in the editor.
+  # Limits from "not even the file's bytes" to "the bytes, but not the
+  # editor's own copy of them" (64 MiB more): none can hold the file in the
+  # editor. The whole load measured about 95 MiB above the small file's
+  # peak, as part of that peak's address space is reused.
   local mib
-  for mib in 48 112 240; do
+  for mib in 8 24 40; do
     local limit=$((baseline + mib * 1024))
     for typed in no yes; do
       cp "$folder/original" "$folder/VUV_TEMP.TXT"

@@ -1,7 +1,9 @@
 // The main window's controls on real Qt widgets: their settings, the keys the
-// window takes from the editor, the selection while the editor lacks the
-// focus, and the text control's conversion to and from the editor's document.
+// window takes from the editor and the editor's own keys, the selection while
+// the editor lacks the focus, input methods and screen readers, and the text
+// control's conversion to and from the editor's UTF-8.
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontInfo>
@@ -9,13 +11,11 @@
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSizeGrip>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 
-#include <QPointer>
+#include <cmath>
 #include <span>
 
 #include "tests/gui/GuiTest.h"
@@ -29,12 +29,21 @@ namespace {
 
 using test::Q;
 using test::U;
+using Sci = QsciScintillaBase;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitizedBuild = true;
-#else
-constexpr bool kSanitizedBuild = false;
-#endif
+long Send(const Memo& memo, unsigned int message, unsigned long w = 0, long l = 0) {
+  return memo.SendScintilla(message, w, l);
+}
+
+// What an input method is told, asked as Qt asks it.
+QVariant Ask(const QWidget& widget, Qt::InputMethodQuery query) {
+  return widget.inputMethodQuery(query);
+}
+
+QString Utf8Of(const Memo& memo) {
+  const std::string_view text = memo.Utf8Text();
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The window as the show step leaves it: at its bounds, shown and active.
 void ShowActive(MainWindow& window, const QRect& outer = QRect(50, 50, 320, 240)) {
@@ -47,7 +56,7 @@ void ShowActive(MainWindow& window, const QRect& outer = QRect(50, 50, 320, 240)
 }
 
 // How many pixels of the editor's viewport have exactly `colour`.
-int PixelsOf(QPlainTextEdit& edit, const QColor& colour) {
+int PixelsOf(QAbstractScrollArea& edit, const QColor& colour) {
   const QImage image = edit.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
   int count = 0;
   for (int y = 0; y < image.height(); ++y) {
@@ -57,7 +66,7 @@ int PixelsOf(QPlainTextEdit& edit, const QColor& colour) {
   return count;
 }
 
-QColor SelectionColour(const QPlainTextEdit& edit) {
+QColor SelectionColour(const QWidget& edit) {
   return edit.palette().color(QPalette::Active, QPalette::Highlight);
 }
 
@@ -80,15 +89,26 @@ class ControlsTest : public QObject {
   void editorSettings() {
     MainWindow window;
     Memo& memo1 = window.Memo1Widget();
-    QCOMPARE(memo1.lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(Send(memo1, Sci::SCI_GETWRAPMODE), long{Sci::SC_WRAP_NONE});
     QCOMPARE(memo1.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo1.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QVERIFY(!memo1.isReadOnly());
+    QCOMPARE(Send(memo1, Sci::SCI_GETREADONLY), 0l);
     QCOMPARE(memo1.frameShadow(), QFrame::Sunken);
     QCOMPARE(memo1.contextMenuPolicy(), Qt::DefaultContextMenu);
     // The stored layout's texts, replaced by the show step before anyone sees them.
-    QCOMPARE(U(memo1.toPlainText()), u"Memo1");
-    QCOMPARE(U(window.MemoTWidget().toPlainText()), u"MemoT");
+    QCOMPARE(Utf8Of(memo1), QStringLiteral("Memo1"));
+    QCOMPARE(Utf8Of(window.MemoTWidget()), QStringLiteral("MemoT"));
+    // What keeps a big text fast: no style bytes, no change notices, no
+    // margins; and what keeps its bytes: UTF-8 with CR LF breaks.
+    for (Memo* memo : {&memo1, &window.MemoTWidget()}) {
+      QCOMPARE(Send(*memo, Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE,
+               long{Sci::SC_DOCUMENTOPTION_STYLES_NONE});
+      QCOMPARE(Send(*memo, Sci::SCI_GETMODEVENTMASK), 0l);
+      for (unsigned long margin = 0; margin < 5; ++margin)
+        QCOMPARE(Send(*memo, Sci::SCI_GETMARGINWIDTHN, margin), 0l);
+      QCOMPARE(Send(*memo, Sci::SCI_GETCODEPAGE), long{Sci::SC_CP_UTF8});
+      QCOMPARE(Send(*memo, Sci::SCI_GETEOLMODE), long{Sci::SC_EOL_CRLF});
+    }
 
     ShowActive(window);
     QCOMPARE(QApplication::focusWidget(), &memo1);
@@ -100,8 +120,7 @@ class ControlsTest : public QObject {
 
   void editorFontIsThirteenPixelJapanese() {
     MainWindow window;
-    for (QPlainTextEdit* memo : {static_cast<QPlainTextEdit*>(&window.Memo1Widget()),
-                                 static_cast<QPlainTextEdit*>(&window.MemoTWidget())}) {
+    for (Memo* memo : {&window.Memo1Widget(), &window.MemoTWidget()}) {
       const QFontInfo info(memo->font());
       QCOMPARE(info.pixelSize(), 13);
       QVERIFY2(memo->font().families().startsWith(QStringLiteral(u"メイリオ")),
@@ -113,6 +132,19 @@ class ControlsTest : public QObject {
                                                        .arg(static_cast<unsigned>(c), 0, 16)
                                                        .arg(info.family())));
       }
+      // What the control draws with: the same family, at 13 pixels given
+      // as points for the screen's density, and as wide as Qt's font.
+      char family[256] = {};
+      Send(*memo, Sci::SCI_STYLEGETFONT, Sci::STYLE_DEFAULT, reinterpret_cast<long>(family));
+      QCOMPARE(QString::fromUtf8(family), info.family());
+      QCOMPARE(Send(*memo, Sci::SCI_STYLEGETSIZEFRACTIONAL, Sci::STYLE_DEFAULT),
+               std::lround(13 * 72.0 / memo->logicalDpiY() * 100));
+      const QByteArray sample = QStringLiteral(u"ヌポラテ漢字あWide").toUtf8();
+      const long drawn = memo->SendScintilla(
+          Sci::SCI_TEXTWIDTH, static_cast<uintptr_t>(Sci::STYLE_DEFAULT), sample.constData());
+      const int expected = metrics.horizontalAdvance(QString::fromUtf8(sample));
+      QVERIFY2(std::abs(drawn - expected) <= 2,
+               qPrintable(QStringLiteral("%1 pixels against %2").arg(drawn).arg(expected)));
     }
   }
 
@@ -123,7 +155,7 @@ class ControlsTest : public QObject {
     QVERIFY(!memot.isVisible());
     QVERIFY(!memot.isVisibleTo(&window));
     QCOMPARE(memot.focusPolicy(), Qt::NoFocus);
-    QCOMPARE(memot.lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(Send(memot, Sci::SCI_GETWRAPMODE), long{Sci::SC_WRAP_NONE});
     // Its text still works while it is hidden.
     QVERIFY(window.MemoT().ReplaceText(u"50\r\n7\r\n"));
     QCOMPARE(window.MemoT().Text(), u"50\r\n7\r\n");
@@ -181,7 +213,7 @@ class ControlsTest : public QObject {
     ShowActive(window);
     Memo& memo1 = window.Memo1Widget();
     QVERIFY(window.Memo1().ReplaceText(u"ab"));
-    memo1.moveCursor(QTextCursor::NextCharacter);
+    memo1.SetSelection(1, 1);
     QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::keyClick(window.windowHandle(), Qt::Key_X);
     QCOMPARE(window.Memo1().Text(), u"axb");
@@ -193,13 +225,13 @@ class ControlsTest : public QObject {
     ShowActive(window);
     Memo& memo1 = window.Memo1Widget();
     QVERIFY(window.Memo1().ReplaceText(u"selected text\r\nand more"));
-    memo1.selectAll();
+    Send(memo1, Sci::SCI_SELECTALL);
     QVERIFY(PixelsOf(memo1, SelectionColour(memo1)) > 50);
 
     memo1.clearFocus();
     QVERIFY(!memo1.hasFocus());
     QCOMPARE(PixelsOf(memo1, SelectionColour(memo1)), 0);
-    QVERIFY(memo1.textCursor().hasSelection());
+    QVERIFY(memo1.AnchorPosition() != memo1.CaretPosition());
 
     memo1.setFocus(Qt::OtherFocusReason);
     QVERIFY(PixelsOf(memo1, SelectionColour(memo1)) > 50);
@@ -210,7 +242,8 @@ class ControlsTest : public QObject {
     ShowActive(window);
     Memo& memo1 = window.Memo1Widget();
     QVERIFY(window.Memo1().ReplaceText(u"selected text"));
-    memo1.selectAll();
+    Send(memo1, Sci::SCI_SELECTALL);
+    QGuiApplication::clipboard()->clear();
 
     const QPoint at(10, 10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, memo1.viewport()->mapToGlobal(at));
@@ -218,10 +251,15 @@ class ControlsTest : public QObject {
     QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     QVERIFY(menu);
+    // Qt's plain-text editor's entries, enabled as they apply here.
     QStringList entries;
-    for (const QAction* action : menu->actions())
-      entries << action->text().remove(u'&');
-    QVERIFY2(entries.join(u',').contains(QStringLiteral("Copy")), qPrintable(entries.join(u',')));
+    for (const QAction* action : menu->actions()) {
+      if (!action->isSeparator())
+        entries << action->text().section(u'\t', 0, 0).remove(u'&') +
+                       (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+    }
+    QCOMPARE(entries.join(u','),
+             QStringLiteral("Undo (off),Redo (off),Cut,Copy,Paste (off),Delete,Select All"));
     QVERIFY(PixelsOf(memo1, SelectionColour(memo1)) > 50);
     menu->close();
     QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
@@ -232,7 +270,7 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     QVERIFY(window.Memo1().ReplaceText(u"loaded"));
-    QVERIFY(!window.Memo1Widget().document()->isUndoAvailable());
+    QVERIFY(!window.Memo1Widget().CanUndo());
     QTest::keyClick(window.windowHandle(), 'x');
     QTest::keyClick(window.windowHandle(), 'y');
     QCOMPARE(window.Memo1().Text(), u"xyloaded");
@@ -250,6 +288,9 @@ class ControlsTest : public QObject {
     QTest::newRow("Japanese") << QStringLiteral(u"日本語\r\nヌポラテ");
     QTest::newRow("no-break space") << QStringLiteral(u"a\u00A0b");
     QTest::newRow("line separator") << QStringLiteral(u"a\u2028b");
+    QTest::newRow("paragraph separator") << QStringLiteral(u"a\u2029b");
+    QTest::newRow("next line") << QStringLiteral(u"a\u0085b");
+    QTest::newRow("non-characters FDD0, FDD1") << QStringLiteral(u"a\uFDD0b\uFDD1c");
     QTest::newRow("byte-order mark") << QStringLiteral(u"\uFEFFa");
     QTest::newRow("surrogate pair") << QStringLiteral(u"\U0001F600");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + QStringLiteral("x");
@@ -262,8 +303,8 @@ class ControlsTest : public QObject {
     MainWindow window;
     QVERIFY(window.Memo1().ReplaceText(U(text)));
     QCOMPARE(Q(window.Memo1().Text()), text);
-    // Each CR LF is a line of the editor, not a character in it.
-    QCOMPARE(window.Memo1Widget().blockCount(), text.count(QStringLiteral("\r\n")) + 1);
+    // Each CR LF is a line of the editor, and only CR LF is.
+    QCOMPARE(window.Memo1Widget().LineCount(), text.count(QStringLiteral("\r\n")) + 1);
   }
 
   // A save reads the document's raw text in chunks; the file must hold what
@@ -295,9 +336,10 @@ class ControlsTest : public QObject {
     MainWindow window;
     QVERIFY(window.Memo1().ReplaceText(U(text)));
     if (typed_nul) {
-      window.Memo1Widget().moveCursor(QTextCursor::End);
-      window.Memo1Widget().insertPlainText(QStringLiteral("x") + QChar(u'\0') +
-                                           QStringLiteral("\u2029y"));
+      const QByteArray typed =
+          (QStringLiteral("x") + QChar(u'\0') + QStringLiteral("\u2029y")).toUtf8();
+      window.Memo1Widget().SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(typed.size()),
+                                         typed.constData());
     }
     const std::u16string shown = window.Memo1().Text();
     test::TempDir dir;
@@ -316,63 +358,76 @@ class ControlsTest : public QObject {
     }
   }
 
-  // At the program's end a document of many lines outlives the window; a
-  // small one goes with it, and so does every one where the leak check of the
-  // sanitizers runs.
-  void largeTextIsLeftToTheExit_data() {
-    QTest::addColumn<int>("lines");
-    QTest::addColumn<bool>("left");
-    QTest::newRow("a few lines") << 10 << false;
-    QTest::newRow("many lines") << 70000 << !kSanitizedBuild;
+  // However a U+0000 is typed, the text ends before it.
+  void typedNulEndsTheText_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("input method") << QStringLiteral("input method");
+    QTest::newRow("Ctrl+@ key") << QStringLiteral("key");
+    QTest::newRow("paste") << QStringLiteral("paste");
   }
 
-  void largeTextIsLeftToTheExit() {
-    QFETCH(int, lines);
-    QFETCH(bool, left);
-    auto* window = new MainWindow;
-    std::u16string text;
-    for (int i = 0; i < lines; ++i)
-      text += u"line\r\n";
-    QVERIFY(window->Memo1().ReplaceText(text));
-    const QPointer<QTextDocument> document = window->Memo1Widget().document();
-    window->LeaveLargeTextToTheExit();
-    delete window;
-    QCOMPARE(!document.isNull(), left);
-    delete document.data();  // what the exit would have taken back
-  }
-
-  void textTheDocumentWouldChangeIsRefused_data() {
-    QTest::addColumn<QString>("text");
-    QTest::newRow("paragraph separator") << QStringLiteral(u"a\u2029b");
-    QTest::newRow("frame start") << QStringLiteral(u"a\uFDD0b");
-    QTest::newRow("frame end") << QStringLiteral(u"a\uFDD1b");
-  }
-
-  void textTheDocumentWouldChangeIsRefused() {
-    QFETCH(QString, text);
-    MainWindow window;
-    QVERIFY(window.Memo1().ReplaceText(u"old\r\ntext"));
-    QVERIFY(!window.Memo1().ReplaceText(U(text)));
-    QCOMPARE(window.Memo1().Text(), u"old\r\ntext");
-  }
-
-  void textNeverHoldsNul() {
-    MainWindow window;
-    Memo& memo1 = window.Memo1Widget();
-    QVERIFY(window.Memo1().ReplaceText(u""));
-    memo1.insertPlainText(QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y"));
-    QCOMPARE(window.Memo1().Text(), u"x");
-  }
-
-  void pasteKeepsWhatPrecedesNul() {
+  void typedNulEndsTheText() {
+    QFETCH(QString, how);
     MainWindow window;
     ShowActive(window);
+    Memo& memo1 = window.Memo1Widget();
     QVERIFY(window.Memo1().ReplaceText(u""));
-    QGuiApplication::clipboard()->setText(QStringLiteral("ab") + QChar(u'\0') +
-                                          QStringLiteral("cd"));
-    window.Memo1Widget().paste();
-    QCOMPARE(window.Memo1().Text(), u"ab");
-    QCOMPARE(window.Memo1Widget().toPlainText(), QStringLiteral("ab"));
+    const QString typed = QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y");
+    if (how == QStringLiteral("input method")) {
+      QInputMethodEvent commit;
+      commit.setCommitString(typed);
+      QApplication::sendEvent(&memo1, &commit);
+    } else if (how == QStringLiteral("key")) {
+      QTest::keyClick(&memo1, 'x');
+      QKeyEvent nul(QEvent::KeyPress, Qt::Key_At, Qt::ControlModifier, QString(QChar(u'\0')));
+      QApplication::sendEvent(&memo1, &nul);
+    } else {
+      QGuiApplication::clipboard()->setText(typed);
+      Send(memo1, Sci::SCI_PASTE);
+    }
+    QCOMPARE(window.Memo1().Text(), u"x");
+    QCOMPARE(memo1.Utf8Text(), std::string_view("x"));
+  }
+
+  // A pasted or dropped text: what precedes its first U+0000, its breaks
+  // made CR LF.
+  void pastedTextIsCutAtNulWithCrLfBreaks_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("NUL") << QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("cd")
+                         << QStringLiteral("ab");
+    QTest::newRow("LF, CR, CR LF, LF CR")
+        << QStringLiteral("a\nb\rc\r\nd\n\re") << QStringLiteral("a\r\nb\r\nc\r\nd\r\n\r\ne");
+    QTest::newRow("break before NUL")
+        << QStringLiteral("a\n") + QChar(u'\0') + QStringLiteral("\n") << QStringLiteral("a\r\n");
+    QTest::newRow("Japanese, line separator kept")
+        << QStringLiteral(u"日本\u2028語") << QStringLiteral(u"日本\u2028語");
+  }
+
+  void pastedTextIsCutAtNulWithCrLfBreaks() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, held);
+    MainWindow window;
+    ShowActive(window);
+    Memo& memo1 = window.Memo1Widget();
+    QVERIFY(window.Memo1().ReplaceText(u"[]"));
+    memo1.SetSelection(1, 1);
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(window.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Q(window.Memo1().Text()), u'[' + held + u']');
+
+    // Dropped, from another program.
+    QVERIFY(window.Memo1().ReplaceText(u""));
+    QMimeData dropped;
+    dropped.setText(pasted);
+    const QPoint at(5, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo1.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo1.viewport(), &move);
+    QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo1.viewport(), &drop);
+    QCOMPARE(Q(window.Memo1().Text()), held);
   }
 
   void newTextShowsTheFirstLineWithTheCaretAtTheStart() {
@@ -383,29 +438,50 @@ class ControlsTest : public QObject {
     for (int i = 0; i < 300; ++i)
       text += std::u16string(400, u'a' + i % 26) + u"\r\n";
     QVERIFY(window.Memo1().ReplaceText(text));
-    memo1.moveCursor(QTextCursor::End);
+    Send(memo1, Sci::SCI_DOCUMENTEND);
     memo1.verticalScrollBar()->setValue(memo1.verticalScrollBar()->maximum());
     memo1.horizontalScrollBar()->setValue(memo1.horizontalScrollBar()->maximum());
     QVERIFY(memo1.verticalScrollBar()->value() > 0);
+    QVERIFY(memo1.horizontalScrollBar()->value() > 0);
+    QTest::keyClick(window.windowHandle(), 'x');
+    QVERIFY(memo1.IsModified());
 
     QVERIFY(window.Memo1().ReplaceText(text + u"more"));
-    QCOMPARE(memo1.textCursor().position(), 0);
+    QCOMPARE(memo1.CaretPosition(), std::size_t{0});
+    QCOMPARE(memo1.AnchorPosition(), std::size_t{0});
+    QCOMPARE(Send(memo1, Sci::SCI_GETFIRSTVISIBLELINE), 0l);
     QCOMPARE(memo1.verticalScrollBar()->value(), 0);
     QCOMPARE(memo1.horizontalScrollBar()->value(), 0);
+    QVERIFY(!memo1.IsModified());
+    QVERIFY(!memo1.CanUndo());
   }
 
-  void wideLineStaysOneLine() {
+  // A wide line stays one line, and the horizontal range covers it from the
+  // start, though it is far below the lines on screen.
+  void wideLineStaysOneLineAndIsInTheRangeAtOnce() {
     MainWindow window;
     ShowActive(window);
     Memo& memo1 = window.Memo1Widget();
-    QVERIFY(window.Memo1().ReplaceText(std::u16string(600, u'x')));
+    std::u16string text;
+    for (int i = 0; i < 500; ++i)
+      text += u"short\r\n";
+    const std::u16string wide = std::u16string(300, u'W') + std::u16string(200, u'\u6F22');
+    QVERIFY(window.Memo1().ReplaceText(text + wide + u"\r\nend"));
     QTRY_VERIFY(memo1.horizontalScrollBar()->maximum() > 0);
-    QCOMPARE(memo1.document()->firstBlock().layout()->lineCount(), 1);
+    QCOMPARE(Send(memo1, Sci::SCI_WRAPCOUNT, 500), 1l);
+    const QByteArray wide_utf8 = Q(wide).toUtf8();
+    const long width = memo1.SendScintilla(
+        Sci::SCI_TEXTWIDTH, static_cast<uintptr_t>(Sci::STYLE_DEFAULT), wide_utf8.constData());
+    QVERIFY2(Send(memo1, Sci::SCI_GETSCROLLWIDTH) >= width,
+             qPrintable(QStringLiteral("range %1 for a line of %2 pixels")
+                            .arg(Send(memo1, Sci::SCI_GETSCROLLWIDTH))
+                            .arg(width)));
+    QVERIFY(memo1.horizontalScrollBar()->maximum() + memo1.viewport()->width() >= width);
   }
 
   void repaintSuspensionNests() {
     MainWindow window;
-    QPlainTextEdit& memo1 = window.Memo1Widget();
+    Memo& memo1 = window.Memo1Widget();
     window.Memo1().SuspendRepaint();
     window.Memo1().SuspendRepaint();
     window.Memo1().ResumeRepaint();
@@ -414,6 +490,224 @@ class ControlsTest : public QObject {
     QVERIFY(memo1.updatesEnabled());
     window.Memo1().ResumeRepaint();  // one resume too many changes nothing
     QVERIFY(memo1.updatesEnabled());
+  }
+
+  // The editor's keys: a plain text control's, nothing of a code editor's.
+  // Texts show the caret as | and the anchor of a selection as ^.
+  void keysOfAPlainTextControl_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("after");
+    const int none = Qt::NoModifier;
+    const int shift = Qt::ShiftModifier;
+    const int ctrl = Qt::ControlModifier;
+    const int ctrl_shift = Qt::ControlModifier | Qt::ShiftModifier;
+    const int alt = Qt::AltModifier;
+    const int alt_shift = Qt::AltModifier | Qt::ShiftModifier;
+    auto row = [](const char* name, const char* before, int key, int modifiers, const char* after) {
+      QTest::newRow(name) << QString::fromUtf8(before) << key << modifiers
+                          << QString::fromUtf8(after);
+    };
+    // Moves and selections by character, word, line, page and document.
+    row("Left", "ab|c", Qt::Key_Left, none, "a|bc");
+    row("Right", "a|bc", Qt::Key_Right, none, "ab|c");
+    row("Shift+Left", "ab|c", Qt::Key_Left, shift, "a|b^c");
+    row("Shift+Right", "a|bc", Qt::Key_Right, shift, "a^b|c");
+    row("Ctrl+Left", "one two|", Qt::Key_Left, ctrl, "one |two");
+    row("Ctrl+Right", "|one two", Qt::Key_Right, ctrl, "one |two");
+    row("Ctrl+Shift+Left", "one two|", Qt::Key_Left, ctrl_shift, "one |two^");
+    row("Ctrl+Shift+Right", "|one two", Qt::Key_Right, ctrl_shift, "^one |two");
+    row("Up", "ab\r\ncd|", Qt::Key_Up, none, "ab|\r\ncd");
+    row("Down", "a|b\r\ncd", Qt::Key_Down, none, "ab\r\nc|d");
+    row("Shift+Up", "ab\r\ncd|", Qt::Key_Up, shift, "ab|\r\ncd^");
+    row("Shift+Down", "a|b\r\ncd", Qt::Key_Down, shift, "a^b\r\nc|d");
+    row("Home, to the line's very start", "x\r\n  ab|c", Qt::Key_Home, none, "x\r\n|  abc");
+    row("End", "x\r\na|bc\r\ny", Qt::Key_End, none, "x\r\nabc|\r\ny");
+    row("Shift+Home", "x\r\nab|c", Qt::Key_Home, shift, "x\r\n|ab^c");
+    row("Shift+End", "a|bc\r\ny", Qt::Key_End, shift, "a^bc|\r\ny");
+    // On the last page, PageDown goes to the end.
+    row("PageDown", "|a\r\nb", Qt::Key_PageDown, none, "a\r\nb|");
+    row("PageUp", "a\r\n|b", Qt::Key_PageUp, none, "|a\r\nb");
+    row("Shift+PageDown", "|a\r\nb", Qt::Key_PageDown, shift, "^a\r\nb|");
+    row("Shift+PageUp", "a\r\n|b", Qt::Key_PageUp, shift, "|a\r\n^b");
+    row("Ctrl+Home", "a\r\nb|c", Qt::Key_Home, ctrl, "|a\r\nbc");
+    row("Ctrl+End", "a|\r\nbc", Qt::Key_End, ctrl, "a\r\nbc|");
+    row("Ctrl+Shift+Home", "a\r\nb|c", Qt::Key_Home, ctrl_shift, "|a\r\nb^c");
+    row("Ctrl+Shift+End", "a|\r\nbc", Qt::Key_End, ctrl_shift, "a^\r\nbc|");
+    row("Ctrl+A, the view at the start", "a|b\r\nc", Qt::Key_A, ctrl, "|ab\r\nc^");
+    // Deleting.
+    row("Backspace", "ab|c", Qt::Key_Backspace, none, "a|c");
+    row("Backspace over CR LF", "a\r\n|b", Qt::Key_Backspace, none, "a|b");
+    row("Shift+Backspace", "ab|c", Qt::Key_Backspace, shift, "a|c");
+    row("Delete", "a|bc", Qt::Key_Delete, none, "a|c");
+    row("Delete a selection", "a^bc|d", Qt::Key_Delete, none, "a|d");
+    row("Ctrl+Backspace", "one two|", Qt::Key_Backspace, ctrl, "one |");
+    row("Ctrl+Delete", "|one two", Qt::Key_Delete, ctrl, "|two");
+    // Every Return is CR LF.
+    row("Return", "a|b", Qt::Key_Return, none, "a\r\n|b");
+    row("Shift+Return", "a|b", Qt::Key_Return, shift, "a\r\n|b");
+    row("keypad Enter", "a|b", Qt::Key_Enter, int(Qt::KeypadModifier), "a\r\n|b");
+    row("Ctrl+Tab types a tab", "a|b", Qt::Key_Tab, ctrl, "a\t|b");
+    row("Ctrl+Tab over lines types one tab", "^a\r\nb|", Qt::Key_Tab, ctrl, "\t|");
+    // The clipboard through keys: cut then paste back, copy then paste.
+    row("Ctrl+X then Ctrl+V", "a^bc|d", Qt::Key_X, ctrl, "abc|d");
+    row("Shift+Delete then Shift+Insert", "a^bc|d", Qt::Key_Delete, shift, "abc|d");
+    row("Ctrl+C then Ctrl+V", "a^b|c", Qt::Key_C, ctrl, "abb|c");
+    row("Ctrl+Insert then Shift+Insert", "a^b|c", Qt::Key_Insert, ctrl, "abb|c");
+    // Undo and redo of a typed x.
+    row("Ctrl+Z", "a|b", Qt::Key_Z, ctrl, "a|b");
+    row("Ctrl+Y", "a|b", Qt::Key_Y, ctrl, "ax|b");
+    row("Ctrl+Shift+Z", "a|b", Qt::Key_Z, ctrl_shift, "ax|b");
+    // A code editor's keys do nothing, and Ctrl with a letter types none.
+    row("Ctrl+D, no line duplicate", "a|b", Qt::Key_D, ctrl, "a|b");
+    row("Ctrl+L, no line cut", "a|b", Qt::Key_L, ctrl, "a|b");
+    row("Ctrl+Shift+L, no line delete", "a|b", Qt::Key_L, ctrl_shift, "a|b");
+    row("Ctrl+T, no line transpose", "a\r\nb|", Qt::Key_T, ctrl, "a\r\nb|");
+    row("Ctrl+U, no lower case", "^AB|", Qt::Key_U, ctrl, "^AB|");
+    row("Ctrl+Shift+U, no upper case", "^ab|", Qt::Key_U, ctrl_shift, "^ab|");
+    row("Alt+Shift+Down, no rectangle", "a|b\r\ncd", Qt::Key_Down, alt_shift, "a|b\r\ncd");
+    row("Ctrl+], no paragraph move", "|a\r\n\r\nb", Qt::Key_BracketRight, ctrl, "|a\r\n\r\nb");
+    row("Ctrl+/, no word-part move", "|aB", Qt::Key_Slash, ctrl, "|aB");
+    row("Ctrl+Plus, no zoom", "a|", Qt::Key_Plus, ctrl, "a|");
+    row("Alt+Backspace, no undo", "a|b", Qt::Key_Backspace, alt, "a|b");
+    row("Ctrl+B types nothing", "a|b", Qt::Key_B, ctrl, "a|b");
+    row("Ctrl+Shift+B types nothing", "a|b", Qt::Key_B, ctrl_shift, "a|b");
+    row("Alt+A types nothing", "a|b", Qt::Key_A, alt, "a|b");
+    row("Escape types nothing", "a|b", Qt::Key_Escape, none, "a|b");
+    row("Insert toggles nothing", "a|b", Qt::Key_Insert, none, "a|b");
+  }
+
+  void keysOfAPlainTextControl() {
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, after);
+    MainWindow window;
+    ShowActive(window);
+    Memo& memo1 = window.Memo1Widget();
+    const auto place = [](QString text, long& anchor, long& caret) {
+      const qsizetype at_anchor = text.indexOf(u'^');
+      text.remove(u'^');
+      const qsizetype at_caret = text.indexOf(u'|');
+      text.remove(u'|');
+      caret = text.left(at_caret).toUtf8().size();
+      anchor = at_anchor < 0
+                   ? caret
+                   : text.left(at_anchor < at_caret ? at_anchor : at_anchor - 1).toUtf8().size();
+      return text;
+    };
+    long anchor = 0;
+    long caret = 0;
+    const QString text = place(before, anchor, caret);
+    QVERIFY(window.Memo1().ReplaceText(U(text)));
+    memo1.SetSelection(static_cast<std::size_t>(anchor), static_cast<std::size_t>(caret));
+    QGuiApplication::clipboard()->clear();
+    const auto modifiers_of = [](int m) { return Qt::KeyboardModifiers(m); };
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    // Undo and redo have a typed x to work on; pastes a clipboard to take.
+    if (key == Qt::Key_Z || key == Qt::Key_Y)
+      QTest::keyClick(window.windowHandle(), Qt::Key_X);
+    if (key == Qt::Key_Y || (key == Qt::Key_Z && (modifiers & Qt::ShiftModifier)))
+      QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.windowHandle(), Qt::Key(key), modifiers_of(modifiers));
+    if (name.contains(QStringLiteral(" then "))) {
+      if (key == Qt::Key_C || key == Qt::Key_Insert)
+        QTest::keyClick(window.windowHandle(), Qt::Key_Right);  // past the copied text
+      const bool shift_insert = name.endsWith(QStringLiteral("Shift+Insert"));
+      QTest::keyClick(window.windowHandle(), shift_insert ? Qt::Key_Insert : Qt::Key_V,
+                      shift_insert ? Qt::ShiftModifier : Qt::ControlModifier);
+    }
+    long expected_anchor = 0;
+    long expected_caret = 0;
+    const QString expected = place(after, expected_anchor, expected_caret);
+    QCOMPARE(Utf8Of(memo1), expected);
+    QCOMPARE(static_cast<long>(memo1.CaretPosition()), expected_caret);
+    QCOMPARE(static_cast<long>(memo1.AnchorPosition()), expected_anchor);
+  }
+
+  // A committed string's breaks become CR LF; the input method is told the
+  // caret's line only, with offsets in UTF-16 within it.
+  void inputMethodsSeeTheCaretsLine() {
+    MainWindow window;
+    ShowActive(window);
+    Memo& memo1 = window.Memo1Widget();
+    QVERIFY(window.Memo1().ReplaceText(u"first line\r\n\U0001F600日本ー語\r\nlast"));
+    const std::size_t caret = QStringLiteral(u"first line\r\n\U0001F600日本").toUtf8().size();
+    memo1.SetSelection(caret - 3, caret);
+    QCOMPARE(Ask(memo1, Qt::ImSurroundingText).toString(), QStringLiteral(u"\U0001F600日本ー語"));
+    QCOMPARE(Ask(memo1, Qt::ImCursorPosition).toInt(), 4);
+    QCOMPARE(Ask(memo1, Qt::ImAnchorPosition).toInt(), 3);
+    QCOMPARE(Ask(memo1, Qt::ImCurrentSelection).toString(), QStringLiteral(u"本"));
+    QCOMPARE(Ask(memo1, Qt::ImTextBeforeCursor).toString(), QStringLiteral(u"\U0001F600日本"));
+    QCOMPARE(Ask(memo1, Qt::ImTextAfterCursor).toString(), QStringLiteral(u"ー語"));
+
+    memo1.SetSelection(caret, caret);
+    QInputMethodEvent preedit(QStringLiteral(u"にほん"), {});
+    QApplication::sendEvent(&memo1, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral(u"一\n二\r三\r\n"));
+    QApplication::sendEvent(&memo1, &commit);
+    QCOMPARE(Q(window.Memo1().Text()),
+             QStringLiteral(u"first line\r\n\U0001F600日本一\r\n二\r\n三\r\nー語\r\nlast"));
+  }
+
+  // Screen readers get the editor's text in UTF-16 offsets from an
+  // interface of the program's own.
+  void screenReadersSeeTheTextInUtf16Offsets() {
+    MainWindow window;
+    ShowActive(window);
+    Memo& memo1 = window.Memo1Widget();
+    const QString text =
+        QStringLiteral(u"a日\U0001F600b\r\nxy\r\n") + QChar(0xD800) + QStringLiteral("z");
+    QVERIFY(window.Memo1().ReplaceText(U(text)));
+    // The UTF-16 index of line starts is made when a reader first asks.
+    QCOMPARE(Send(memo1, Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_NONE});
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&memo1);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::EditableText);
+    QAccessibleTextInterface* reader = accessible->textInterface();
+    QVERIFY(reader);
+    // The lone surrogate's three bytes are not UTF-8 to the reader: each
+    // reads as a replacement character, counted as the text reads.
+    const QString read = QString(text).replace(QChar(0xD800), QString::fromUtf8("\xED\xA0\x80"));
+    QCOMPARE(reader->characterCount(), read.size());
+    QCOMPARE(Send(memo1, Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_UTF16});
+    QCOMPARE(reader->text(0, reader->characterCount()), read);
+    QCOMPARE(reader->text(2, 5), QStringLiteral(u"\U0001F600b"));
+    QCOMPARE(reader->text(7, 9), QStringLiteral("xy"));
+
+    // The caret and the selection, both ways.
+    memo1.SetSelection(QStringLiteral(u"a日").toUtf8().size(),
+                       QStringLiteral(u"a日\U0001F600b\r\nx").toUtf8().size());
+    QCOMPARE(reader->cursorPosition(), 8);
+    QCOMPARE(reader->selectionCount(), 1);
+    int start = 0;
+    int end = 0;
+    reader->selection(0, &start, &end);
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 8);
+    reader->setCursorPosition(4);
+    QCOMPARE(memo1.CaretPosition(),
+             static_cast<std::size_t>(QStringLiteral(u"a日\U0001F600").toUtf8().size()));
+    QCOMPARE(reader->selectionCount(), 0);
+    reader->setSelection(0, 7, 9);
+    QCOMPARE(memo1.AnchorPosition(),
+             static_cast<std::size_t>(QStringLiteral(u"a日\U0001F600b\r\n").toUtf8().size()));
+
+    // Lines and words, told from the offset's line.
+    QCOMPARE(reader->textAtOffset(8, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral("xy\r\n"));
+    QCOMPARE(start, 7);
+    QCOMPARE(end, 11);
+    QCOMPARE(reader->textAtOffset(1, QAccessible::CharBoundary, &start, &end),
+             QStringLiteral(u"日"));
+    QCOMPARE(reader->textAfterOffset(1, QAccessible::CharBoundary, &start, &end),
+             QStringLiteral(u"\U0001F600"));
+    QCOMPARE(start, 2);
+    QCOMPARE(end, 4);
+    QCOMPARE(reader->textBeforeOffset(7, QAccessible::LineBoundary, &start, &end),
+             QStringLiteral(u"a日\U0001F600b\r\n"));
   }
 };
 

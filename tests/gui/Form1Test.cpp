@@ -349,7 +349,7 @@ class Form1Test : public QObject {
     run.Show();
     QCOMPARE(run.EditorText(), text);
     QCOMPARE(run.Label(), label);
-    QCOMPARE(run.window.Memo1Widget().textCursor().position(), 0);
+    QCOMPARE(run.window.Memo1Widget().CaretPosition(), std::size_t{0});
     QVERIFY(run.Close());
     COMPARE_BYTES(ReadBytes(folder.text), B(saved));
     QVERIFY(!fs::exists(folder.Backup()));

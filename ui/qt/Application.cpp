@@ -46,8 +46,6 @@ int RunApplication(const HandlersFactory& make_handlers) {
       QApplication::exec();
     }
     termination.Disconnect();
-    // The close step is over, its files flushed: what is left is the exit.
-    window.LeaveLargeTextToTheExit();
   } catch (...) {
     termination.Disconnect();
     ShowErrorBox(nullptr, std::current_exception());

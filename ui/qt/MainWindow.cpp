@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
-#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <vector>
@@ -14,21 +13,19 @@
 #include "ui/Design.h"
 #include "ui/Placement.h"
 
-// The sanitizer builds take every text apart, so that their leak check at
-// the exit sees all of the program's memory given back.
-#if defined(__SANITIZE_ADDRESS__)
-#define DIDE_SANITIZED_BUILD 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DIDE_SANITIZED_BUILD 1
-#endif
-#endif
-
 namespace dide::ui {
 namespace {
 
 QString FromUtf16(std::u16string_view text) {
   return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+// The stored layout's text of a control, never seen: the show step replaces
+// it first.
+void SetDesignText(Memo& memo, std::string_view text) {
+  const std::unique_ptr<Memo::TextLoad> load = memo.BeginTextLoad();
+  if (load->Append(text))
+    load->Commit();
 }
 
 QIcon ProgramIcon() {
@@ -75,12 +72,10 @@ MainWindow::MainWindow()
 }
 
 void MainWindow::BuildLayout() {
-  memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memo1_->setPlainText(QStringLiteral("Memo1"));
+  SetDesignText(*memo1_, "Memo1");
   memo1_->setFocus();  // the first control in tab order takes the focus
 
-  memot_->setPlainText(QStringLiteral("MemoT"));
+  SetDesignText(*memot_, "MemoT");
   memot_->setFocusPolicy(Qt::NoFocus);
   memot_->hide();
 
@@ -133,14 +128,6 @@ void MainWindow::ShowAtBounds() {
   placed_ = true;
   show();
   activateWindow();
-}
-
-void MainWindow::LeaveLargeTextToTheExit() {
-#if !defined(DIDE_SANITIZED_BUILD)
-  QTextDocument* document = memo1_->document();
-  if (document->blockCount() >= kLinesWorthLeavingToTheExit)
-    document->setParent(nullptr);  // the editor destroys only a document it owns
-#endif
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

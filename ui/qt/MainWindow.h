@@ -10,7 +10,7 @@
 
 #include "ui/Form.h"
 #include "ui/qt/Memo.h"
-#include "ui/qt/PlainTextControl.h"
+#include "ui/qt/MemoTextControl.h"
 #include "ui/qt/SimpleStatusBar.h"
 #include "ui/qt/WindowFrame.h"
 
@@ -39,15 +39,6 @@ class MainWindow final : public QWidget, public Form {
     close_request_ = std::move(handler);
   }
 
-  // For the program's end only, once the message loop is over and the close
-  // step has written both files: an editor text of many lines is left to the
-  // system, which takes the process's memory back at once, instead of being
-  // taken apart line by line with the window (a tenth of a second for a
-  // million lines). A smaller text goes with the window as always, and so
-  // does every text in the sanitizer builds. Nothing but the window's
-  // destruction may follow.
-  void LeaveLargeTextToTheExit();
-
   // The display is gone: from now on the bounds are the last ones known,
   // without a word to the window system.
   void ForgetTheDisplay() { display_lost_ = true; }
@@ -69,8 +60,8 @@ class MainWindow final : public QWidget, public Form {
   Memo* memo1_;
   SimpleStatusBar* status_bar1_;
   Memo* memot_;
-  PlainTextControl memo1_text_;
-  PlainTextControl memot_text_;
+  MemoTextControl memo1_text_;
+  MemoTextControl memot_text_;
   FrameExtents announced_frame_;
   bool placed_ = false;
   bool display_lost_ = false;

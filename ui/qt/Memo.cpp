@@ -1,14 +1,125 @@
 #include "ui/qt/Memo.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
 #include <QMimeData>
-#include <QPalette>
-#include <QResizeEvent>
 #include <QStringList>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
 
 #include "ui/Design.h"
+#include "ui/qt/MemoAccessible.h"
+#include "ui/qt/MemoKeyMap.h"
 
 namespace dide::ui {
+
+// Scintilla's loader (ILoader): a document of its own, filled while the
+// control still shows its old one. The layout is Scintilla's; the control
+// hands it out from SCI_CREATELOADER.
+class ScintillaLoader {
+ public:
+  virtual int Release() = 0;
+  // A status: SC_STATUS_OK, or SC_STATUS_BADALLOC when memory ran out.
+  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+  // The filled document, with one reference that its taker must release.
+  virtual void* ConvertToDocument() = 0;
+
+ protected:
+  ~ScintillaLoader() = default;
+};
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// The first of the editor's families that the system has, so that Scintilla,
+// which takes one family, gets a Japanese one.
+QString InstalledFamily(const QFont& font) {
+  const QStringList families = font.families();
+  for (const QString& family : families) {
+    if (QFontDatabase::hasFamily(family))
+      return family;
+  }
+  return families.isEmpty() ? font.family() : families.front();
+}
+
+// A text for the control: up to its first U+0000, every CR, LF and CR LF as
+// one CR LF.
+QString ControlForm(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  const QStringView kept = QStringView(text).left(nul < 0 ? text.size() : nul);
+  QString out;
+  out.reserve(kept.size());
+  for (qsizetype i = 0; i < kept.size(); ++i) {
+    const QChar c = kept[i];
+    if (c == u'\r' || c == u'\n') {
+      out += QStringLiteral("\r\n");
+      if (c == u'\r' && i + 1 < kept.size() && kept[i + 1] == u'\n')
+        ++i;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// UTF-8 in the control's form: a lone surrogate in the generalised three-byte
+// form, as the control keeps it.
+QByteArray ControlUtf8(QStringView text) {
+  QByteArray out;
+  out.reserve(text.size() * 3);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+      ++i;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The label of a context menu entry with its keys, as Qt's own text
+// controls write it.
+QString MenuLabel(const char* text, QKeySequence::StandardKey keys) {
+  QString label = QCoreApplication::translate("QWidgetTextControl", text);
+  if (keys != QKeySequence::UnknownKey &&
+      !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) &&
+      QGuiApplication::styleHints()->showShortcutsInContextMenus())
+    label += u'\t' + QKeySequence(keys).toString(QKeySequence::NativeText);
+  return label;
+}
+
+}  // namespace
 
 QFont MemoFont() {
   QFont font;
@@ -20,20 +131,236 @@ QFont MemoFont() {
   return font;
 }
 
-Memo::Memo(QWidget* parent) : QPlainTextEdit(parent) {
-  setLineWrapMode(QPlainTextEdit::NoWrap);
-  setFont(MemoFont());
-  HideSelectionWithoutFocus();
+Memo::Memo(QWidget* parent) : QsciScintillaBase(parent) {
+  // Scintilla's own interface counts characters from the start of the text
+  // at every update; this one, installed after it, is asked first.
+  InstallMemoAccessibility();
+  // A document without style bytes: no lexer ever styles this text, and
+  // they would double the memory of a big one.
+  const long document = SendScintilla(SCI_CREATEDOCUMENT, 0ul, long{SC_DOCUMENTOPTION_STYLES_NONE});
+  if (document != 0) {
+    SendScintilla(SCI_SETDOCPOINTER, 0ul, reinterpret_cast<void*>(document));
+    SendScintilla(SCI_RELEASEDOCUMENT, 0ul, reinterpret_cast<void*>(document));
+  }
+  ApplyDocumentSettings();
+  ApplyViewSettings();
 }
 
-// The text control draws its selection in the Inactive colours while it lacks
-// the focus; those colours make the selection invisible.
-void Memo::HideSelectionWithoutFocus() {
-  QPalette colours = palette();
-  colours.setBrush(QPalette::Inactive, QPalette::Highlight, QBrush(Qt::transparent));
-  colours.setBrush(QPalette::Inactive, QPalette::HighlightedText,
-                   colours.brush(QPalette::Inactive, QPalette::Text));
-  setPalette(colours);
+Memo::~Memo() = default;
+
+void Memo::ApplyDocumentSettings() {
+  SendScintilla(SCI_SETCODEPAGE, long{SC_CP_UTF8});
+  SendScintilla(SCI_SETEOLMODE, long{SC_EOL_CRLF});
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1l);
+}
+
+void Memo::ApplyViewSettings() {
+  // Nobody listens to each change: told of them, Scintilla copied every
+  // insertion for its signal and counted characters from the start.
+  SendScintilla(SCI_SETMODEVENTMASK, 0l);
+  // Only a plain text control's keys (see keyPressEvent).
+  SendScintilla(SCI_CLEARALLCMDKEYS);
+  for (unsigned long margin = 0; margin < 5; ++margin)
+    SendScintilla(SCI_SETMARGINWIDTHN, margin, 0l);
+  SendScintilla(SCI_SETMARGINLEFT, 0ul, 4l);
+  SendScintilla(SCI_SETMULTIPLESELECTION, 0l);
+  SendScintilla(SCI_SETRECTANGULARSELECTIONMODIFIER, long{SCMOD_SUPER});
+
+  // Scintilla takes a family name and a size in points; setFont would pass
+  // the family as Latin-1 and round the size. 13 pixels at the screen's
+  // density (9.75 points at 96 dots an inch).
+  const QFont font = MemoFont();
+  setFont(font);
+  const QByteArray family = InstalledFamily(font).toUtf8();
+  const double points = kEditorFontPixels * 72.0 / std::max(1, logicalDpiY());
+  SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(STYLE_DEFAULT), family.constData());
+  SendScintilla(SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(STYLE_DEFAULT),
+                std::lround(points * static_cast<double>(SC_FONT_SIZE_MULTIPLIER)));
+  const QPalette colours = palette();
+  SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(STYLE_DEFAULT),
+                colours.color(QPalette::Active, QPalette::Text));
+  SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT),
+                colours.color(QPalette::Active, QPalette::Base));
+  SendScintilla(SCI_STYLECLEARALL);
+  SendScintilla(SCI_SETSELFORE, 1ul, colours.color(QPalette::Active, QPalette::HighlightedText));
+  SendScintilla(SCI_SETSELBACK, 1ul, colours.color(QPalette::Active, QPalette::Highlight));
+  SendScintilla(SCI_SETCARETFORE, colours.color(QPalette::Active, QPalette::Text));
+
+  // Both scroll bars always; the horizontal range grows with the widest
+  // line drawn, and starts at the widest lines of a new text.
+  SendScintilla(SCI_SETHSCROLLBAR, 1l);
+  SendScintilla(SCI_SETVSCROLLBAR, 1l);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1l);
+  SendScintilla(SCI_SETSCROLLWIDTH, 1l);
+
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  ShowSelection(false);  // it has no focus yet
+}
+
+void Memo::ShowSelection(bool shown) {
+  SendScintilla(SCI_HIDESELECTION, shown ? 0l : 1l);
+}
+
+template <typename Step>
+void Memo::Guarded(Step&& step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  if (SendScintilla(SCI_GETSTATUS) != SC_STATUS_OK)
+    SendScintilla(SCI_SETSTATUS, long{SC_STATUS_OK});
+}
+
+std::unique_ptr<Memo::TextLoad> Memo::BeginTextLoad() {
+  return std::unique_ptr<TextLoad>(new TextLoad(*this));
+}
+
+std::string_view Memo::Utf8Text() const {
+  const long length = SendScintilla(SCI_GETLENGTH);
+  if (length <= 0)
+    return {};
+  const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  return std::string_view(text, static_cast<std::size_t>(length));
+}
+
+std::size_t Memo::CaretPosition() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETCURRENTPOS));
+}
+
+std::size_t Memo::AnchorPosition() const {
+  return static_cast<std::size_t>(SendScintilla(SCI_GETANCHOR));
+}
+
+void Memo::SetSelection(std::size_t anchor, std::size_t caret) {
+  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), static_cast<long>(caret));
+}
+
+bool Memo::CanUndo() const {
+  return SendScintilla(SCI_CANUNDO) != 0;
+}
+
+bool Memo::IsModified() const {
+  return SendScintilla(SCI_GETMODIFY) != 0;
+}
+
+int Memo::LineCount() const {
+  return static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
+}
+
+Memo::TextLoad::~TextLoad() {
+  if (loader_)
+    loader_->Release();
+}
+
+bool Memo::TextLoad::Start(std::size_t bytes) {
+  if (loader_ || failed_)
+    return !failed_;
+  if (bytes > static_cast<std::size_t>(PTRDIFF_MAX) / 2) {
+    failed_ = true;
+    return false;
+  }
+  try {
+    const long made = memo_.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(bytes),
+                                          long{SC_DOCUMENTOPTION_STYLES_NONE});
+    loader_ = reinterpret_cast<ScintillaLoader*>(made);
+  } catch (const std::exception&) {
+    loader_ = nullptr;
+  }
+  failed_ = loader_ == nullptr;
+  return !failed_;
+}
+
+bool Memo::TextLoad::Reserve(std::size_t bytes) {
+  return Start(bytes);
+}
+
+bool Memo::TextLoad::Append(std::string_view utf8) {
+  if (!Start(utf8.size()))
+    return false;
+  if (utf8.empty())
+    return true;
+  int status = SC_STATUS_FAILURE;
+  try {
+    status = loader_->AddData(utf8.data(), static_cast<std::ptrdiff_t>(utf8.size()));
+  } catch (const std::exception&) {
+  }
+  failed_ = status != SC_STATUS_OK;
+  return !failed_;
+}
+
+bool Memo::TextLoad::Commit() {
+  if (!Start(0))
+    return false;
+  void* document = loader_->ConvertToDocument();
+  loader_ = nullptr;
+  bool taken = false;
+  try {
+    memo_.SendScintilla(SCI_SETDOCPOINTER, 0ul, document);
+    taken = true;
+  } catch (const std::exception&) {
+  }
+  // The control holds its own reference now; a document it could not take
+  // goes with this one.
+  memo_.SendScintilla(SCI_RELEASEDOCUMENT, 0ul, document);
+  if (!taken) {
+    failed_ = true;
+    return false;
+  }
+  memo_.ApplyDocumentSettings();
+  memo_.SendScintilla(SCI_EMPTYUNDOBUFFER);
+  memo_.SendScintilla(SCI_SETSAVEPOINT);
+  memo_.SendScintilla(SCI_SETEMPTYSELECTION, 0l);
+  memo_.SendScintilla(SCI_SETFIRSTVISIBLELINE, 0l);
+  memo_.SendScintilla(SCI_SETXOFFSET, 0l);
+  memo_.FitScrollWidthToLongestLines();
+  return true;
+}
+
+// Scintilla widens its horizontal range only as it draws wider lines, so a
+// new text's range would first fit the lines on screen. The widest lines are
+// nearly always among the longest, so the few longest are measured; a line
+// too long to measure quickly is measured in part and scaled.
+void Memo::FitScrollWidthToLongestLines() {
+  constexpr std::size_t kMeasured = 8;
+  constexpr std::size_t kMeasuredBytes = 64 << 10;
+  struct Line {
+    std::size_t begin = 0;
+    std::size_t size = 0;
+  };
+  std::array<Line, kMeasured> longest{};
+  const std::string_view text = Utf8Text();
+  std::size_t begin = 0;
+  while (begin <= text.size()) {
+    const void* lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
+    const std::size_t end =
+        lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+    const std::size_t size = end - begin;
+    if (size > longest.back().size) {
+      longest.back() = Line{begin, size};
+      std::sort(longest.begin(), longest.end(),
+                [](const Line& a, const Line& b) { return a.size > b.size; });
+    }
+    begin = end + 1;
+  }
+  double widest = 1;
+  for (const Line& line : longest) {
+    if (line.size == 0)
+      break;
+    std::size_t measured = std::min(line.size, kMeasuredBytes);
+    while (measured < line.size &&
+           (static_cast<unsigned char>(text[line.begin + measured]) & 0xC0) == 0x80)
+      --measured;  // whole characters only
+    const std::string part(text.substr(line.begin, measured));
+    const long width =
+        SendScintilla(SCI_TEXTWIDTH, static_cast<uintptr_t>(STYLE_DEFAULT), part.c_str());
+    widest = std::max(widest, static_cast<double>(width) * static_cast<double>(line.size) /
+                                  static_cast<double>(std::max<std::size_t>(1, measured)));
+  }
+  const double limit = static_cast<double>(INT32_MAX / 2);
+  SendScintilla(SCI_SETSCROLLWIDTH, static_cast<long>(std::min(widest, limit)));
 }
 
 bool Memo::event(QEvent* event) {
@@ -48,7 +375,32 @@ bool Memo::event(QEvent* event) {
       return true;
     }
   }
-  return QPlainTextEdit::event(event);
+  return QsciScintillaBase::event(event);
+}
+
+void Memo::keyPressEvent(QKeyEvent* event) {
+  if (const std::optional<MemoKeyAction> action = PlainTextKey(event->key(), event->modifiers())) {
+    Guarded([&] {
+      if (action->kind == MemoKeyAction::kInsertTab)
+        SendScintilla(SCI_REPLACESEL, "\t");
+      else
+        SendScintilla(action->command);
+    });
+    event->accept();
+    return;
+  }
+  // What is left types its text; a combination with Ctrl, Alt or Meta that
+  // the table does not have types nothing, as in a plain text control.
+  const QString text = event->text();
+  bool printable = !text.isEmpty();
+  for (const QChar c : text)
+    printable = printable && (c.isPrint() || c.isSurrogate());
+  if (!printable ||
+      (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    event->ignore();
+    return;
+  }
+  Guarded([&] { QsciScintillaBase::keyPressEvent(event); });
 }
 
 void Memo::focusOutEvent(QFocusEvent* event) {
@@ -56,7 +408,8 @@ void Memo::focusOutEvent(QFocusEvent* event) {
     focus_lent_to_popup_ = true;
     return;
   }
-  QPlainTextEdit::focusOutEvent(event);
+  ShowSelection(false);
+  QsciScintillaBase::focusOutEvent(event);
 }
 
 void Memo::focusInEvent(QFocusEvent* event) {
@@ -64,37 +417,104 @@ void Memo::focusInEvent(QFocusEvent* event) {
   focus_lent_to_popup_ = false;
   if (back_from_popup && event->reason() == Qt::PopupFocusReason)
     return;
-  QPlainTextEdit::focusInEvent(event);
+  ShowSelection(true);
+  QsciScintillaBase::focusInEvent(event);
 }
 
-// Qt's plain-text editor lays out every line again whenever its width
-// changes, and gives each line a layout object of its own on the way (some
-// 260 bytes a line, kept for good): with a million lines, the first show
-// alone took 0.4 s and 260 MB more. Lines that never wrap do not change with
-// the width, so the width change is passed on as none; the scroll bars are
-// still fitted to the new size. The editor's lines were laid out once, at
-// the width they then had, when NoWrap was set.
-void Memo::resizeEvent(QResizeEvent* event) {
-  if (lineWrapMode() != QPlainTextEdit::NoWrap) {
-    QPlainTextEdit::resizeEvent(event);
+// The entries of Qt's own plain-text editor, in its order and words.
+void Memo::contextMenuEvent(QContextMenuEvent* event) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const bool selection = SendScintilla(SCI_GETSELECTIONEMPTY) == 0;
+  auto add = [&](const char* text, QKeySequence::StandardKey keys, bool enabled,
+                 unsigned int command) {
+    QAction* action = menu->addAction(MenuLabel(text, keys));
+    action->setEnabled(enabled);
+    connect(action, &QAction::triggered, this,
+            [this, command] { Guarded([&] { SendScintilla(command); }); });
+  };
+  add("&Undo", QKeySequence::Undo, SendScintilla(SCI_CANUNDO) != 0, SCI_UNDO);
+  add("&Redo", QKeySequence::Redo, SendScintilla(SCI_CANREDO) != 0, SCI_REDO);
+  menu->addSeparator();
+  add("Cu&t", QKeySequence::Cut, selection, SCI_CUT);
+  add("&Copy", QKeySequence::Copy, selection, SCI_COPY);
+  // Scintilla's own answer does not look at the clipboard.
+  const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+  add("&Paste", QKeySequence::Paste, clipboard && clipboard->hasText(), SCI_PASTE);
+  add("Delete", QKeySequence::UnknownKey, selection, SCI_CLEAR);
+  menu->addSeparator();
+  add("Select All", QKeySequence::SelectAll, SendScintilla(SCI_GETLENGTH) > 0, SCI_SELECTALL);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+QByteArray Memo::fromMimeData(const QMimeData* source, bool& rectangular) const {
+  rectangular = false;
+  if (!source || !source->hasText())
+    return QByteArray();
+  return ControlUtf8(ControlForm(source->text()));
+}
+
+void Memo::dropEvent(QDropEvent* event) {
+  Guarded([&] { QsciScintillaBase::dropEvent(event); });
+}
+
+void Memo::inputMethodEvent(QInputMethodEvent* event) {
+  const QString commit = event->commitString();
+  const QString fixed = ControlForm(commit);
+  if (fixed == commit) {
+    Guarded([&] { QsciScintillaBase::inputMethodEvent(event); });
     return;
   }
-  QResizeEvent same_width(event->size(), QSize(event->size().width(), event->oldSize().height()));
-  QPlainTextEdit::resizeEvent(&same_width);
+  QInputMethodEvent normalised(event->preeditString(), event->attributes());
+  normalised.setCommitString(fixed, event->replacementStart(), event->replacementLength());
+  Guarded([&] { QsciScintillaBase::inputMethodEvent(&normalised); });
+  event->accept();
 }
 
-void Memo::insertFromMimeData(const QMimeData* source) {
-  if (source && source->hasText()) {
-    const QString text = source->text();
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0) {
-      QMimeData cut;
-      cut.setText(text.left(nul));
-      QPlainTextEdit::insertFromMimeData(&cut);
-      return;
-    }
+// An input method sees the caret's line only: the whole text, which Qt's
+// editors gave it, cost a big text a fifth of a second a query.
+QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
+  switch (query) {
+    case Qt::ImSurroundingText:
+    case Qt::ImCursorPosition:
+    case Qt::ImAnchorPosition:
+    case Qt::ImCurrentSelection:
+    case Qt::ImTextBeforeCursor:
+    case Qt::ImTextAfterCursor:
+      break;
+    default:
+      return QsciScintillaBase::inputMethodQuery(query);
   }
-  QPlainTextEdit::insertFromMimeData(source);
+  const long caret = SendScintilla(SCI_GETCURRENTPOS);
+  const long anchor = SendScintilla(SCI_GETANCHOR);
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  const std::string_view text = Utf8Text();
+  auto part = [&](long from, long to) {
+    from = std::clamp(from, start, end);
+    to = std::clamp(to, start, end);
+    if (to <= from)
+      return QString();
+    return QString::fromUtf8(text.data() + from, static_cast<qsizetype>(to - from));
+  };
+  switch (query) {
+    case Qt::ImSurroundingText:
+      return part(start, end);
+    case Qt::ImCursorPosition:
+      return part(start, caret).size();
+    case Qt::ImAnchorPosition:
+      return part(start, anchor).size();
+    case Qt::ImCurrentSelection: {
+      const bool within = anchor >= start && anchor <= end;
+      return within ? part(std::min(caret, anchor), std::max(caret, anchor)) : QString();
+    }
+    case Qt::ImTextBeforeCursor:
+      return part(start, caret);
+    default:
+      return part(caret, end);
+  }
 }
 
 }  // namespace dide::ui

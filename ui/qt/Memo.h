@@ -1,10 +1,21 @@
 #pragma once
-// The multi-line text control on Qt: a plain-text editor whose lines never
-// wrap, in the window's Japanese font. The main window uses it twice, as the
-// editor and as the hidden line buffer.
+// The multi-line text control on Qt, on Scintilla: a plain-text editor whose
+// lines never wrap, in the window's Japanese font, with a plain text
+// control's keys, context menu and input-method support. Its text is UTF-8
+// with CR LF line breaks (a lone surrogate in the generalised three-byte
+// form, ED A0 80 for U+D800). The main window uses it twice, as the editor
+// and as the hidden line buffer.
+//
+// Big texts stay fast because the document keeps no style bytes, nobody is
+// told of each change, and the accessibility interface (MemoAccessible)
+// counts within lines instead of from the start of the text.
 
+#include <Qsci/qsciscintillabase.h>
 #include <QFont>
-#include <QPlainTextEdit>
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
 
 namespace dide::ui {
 
@@ -12,25 +23,80 @@ namespace dide::ui {
 // not installed.
 QFont MemoFont();
 
-class Memo final : public QPlainTextEdit {
+class ScintillaLoader;
+
+class Memo final : public QsciScintillaBase {
  public:
   explicit Memo(QWidget* parent);
+  ~Memo() override;
+
+  // A new text, handed over in pieces of UTF-8 (lone surrogates in the
+  // generalised three-byte form): the control keeps its old text until
+  // Commit, since the new one is built in a document of its own, with undo
+  // off while it is filled. A load dropped without Commit changes nothing.
+  class TextLoad {
+   public:
+    ~TextLoad();
+    TextLoad(const TextLoad&) = delete;
+    TextLoad& operator=(const TextLoad&) = delete;
+
+    // Room for this many bytes in all; only a hint, but asked for at once.
+    bool Reserve(std::size_t bytes);
+    bool Append(std::string_view utf8);
+    // The control shows the new text: undo empty, caret before the first
+    // character, view at line 1 column 1, not modified.
+    bool Commit();
+
+   private:
+    friend class Memo;
+    explicit TextLoad(Memo& memo) : memo_(memo) {}
+    bool Start(std::size_t bytes);
+
+    Memo& memo_;
+    ScintillaLoader* loader_ = nullptr;
+    bool failed_ = false;
+  };
+
+  // Append, Reserve and Commit return false when memory ran out; the old
+  // text is then kept.
+  std::unique_ptr<TextLoad> BeginTextLoad();
+  // The text in place, valid until the text changes.
+  std::string_view Utf8Text() const;
+
+  // Caret and anchor as byte positions in Utf8Text().
+  std::size_t CaretPosition() const;
+  std::size_t AnchorPosition() const;
+  void SetSelection(std::size_t anchor, std::size_t caret);
+  bool CanUndo() const;
+  bool IsModified() const;
+  int LineCount() const;
 
  protected:
   // Tab and Shift+Tab without Ctrl or Alt move the focus instead of typing.
   bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   // The control's own context menu takes the focus for a moment; the
   // selection stays drawn meanwhile, as the menu acts on it.
   void focusOutEvent(QFocusEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   // A pasted or dropped text keeps only what precedes its first U+0000,
-  // because the control's text never holds one.
-  void insertFromMimeData(const QMimeData* source) override;
-  // A new width does not lay the lines out again: they never wrap here.
-  void resizeEvent(QResizeEvent* event) override;
+  // with its line breaks made CR LF, because the control's text never holds
+  // a U+0000 and has CR LF breaks only.
+  QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
-  void HideSelectionWithoutFocus();
+  void ApplyDocumentSettings();
+  void ApplyViewSettings();
+  void ShowSelection(bool shown);
+  void FitScrollWidthToLongestLines();
+  // Runs an editing step of the control; a step that runs out of memory
+  // changes nothing more and is dropped, as no text could be taken.
+  template <typename Step>
+  void Guarded(Step&& step);
 
   bool focus_lent_to_popup_ = false;
 };
