@@ -532,8 +532,6 @@ case "$scenario" in
   no-window-manager) no_window_manager ;;
   keyboard-signals) keyboard_signals ;;
   display-lost) display_lost ;;
-}
-
   input-method) input_method ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
