@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStringList>
+#include <QStringView>
 #include <QStyleHints>
 
 #include <algorithm>
@@ -78,8 +79,19 @@ QString ControlForm(const QString& text) {
   return out;
 }
 
-// UTF-8 in the control's form: a lone surrogate in the generalised three-byte
-// form, as the control keeps it.
+// The label of a context menu entry with its keys, as Qt's own text
+// controls write it.
+QString MenuLabel(const char* text, QKeySequence::StandardKey keys) {
+  QString label = QCoreApplication::translate("QWidgetTextControl", text);
+  if (keys != QKeySequence::UnknownKey &&
+      !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) &&
+      QGuiApplication::styleHints()->showShortcutsInContextMenus())
+    label += u'\t' + QKeySequence(keys).toString(QKeySequence::NativeText);
+  return label;
+}
+
+}  // namespace
+
 QByteArray ControlUtf8(QStringView text) {
   QByteArray out;
   out.reserve(text.size() * 3);
@@ -107,19 +119,6 @@ QByteArray ControlUtf8(QStringView text) {
   }
   return out;
 }
-
-// The label of a context menu entry with its keys, as Qt's own text
-// controls write it.
-QString MenuLabel(const char* text, QKeySequence::StandardKey keys) {
-  QString label = QCoreApplication::translate("QWidgetTextControl", text);
-  if (keys != QKeySequence::UnknownKey &&
-      !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) &&
-      QGuiApplication::styleHints()->showShortcutsInContextMenus())
-    label += u'\t' + QKeySequence(keys).toString(QKeySequence::NativeText);
-  return label;
-}
-
-}  // namespace
 
 QFont MemoFont() {
   QFont font;

@@ -11,7 +11,9 @@
 // counts within lines instead of from the start of the text.
 
 #include <Qsci/qsciscintillabase.h>
+#include <QByteArray>
 #include <QFont>
+#include <QStringView>
 
 #include <cstddef>
 #include <memory>
@@ -22,6 +24,10 @@ namespace dide::ui {
 // "メイリオ" at 13 pixels, with a Japanese font of the system where Meiryo is
 // not installed.
 QFont MemoFont();
+
+// A text in the control's UTF-8 form: a lone surrogate in the generalised
+// three-byte form, as the control keeps it.
+QByteArray ControlUtf8(QStringView text);
 
 class ScintillaLoader;
 

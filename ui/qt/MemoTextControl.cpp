@@ -45,24 +45,6 @@ std::size_t Sequence(std::string_view bytes, char32_t& value) {
   return value >= min && value <= 0x10FFFF ? length : 0;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::u16string MemoTextControl::Text() const {
@@ -90,24 +72,17 @@ std::u16string MemoTextControl::Text() const {
 }
 
 bool MemoTextControl::ReplaceText(std::u16string text) {
-  std::string utf8;
+  QByteArray utf8;
   try {
-    utf8.reserve(text.size() * 3);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char32_t c = text[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-          text[i + 1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-        ++i;
-      }
-      AppendUtf8(utf8, c);  // a lone surrogate in its three-byte form
-    }
+    utf8 = ControlUtf8(QStringView(text.data(), static_cast<qsizetype>(text.size())));
   } catch (const std::bad_alloc&) {
     return false;
   }
   text = std::u16string();  // its memory back before the control takes a copy
   const std::unique_ptr<Memo::TextLoad> load = memo_.BeginTextLoad();
-  return load->Reserve(utf8.size()) && load->Append(utf8) && load->Commit();
+  return load->Reserve(static_cast<std::size_t>(utf8.size())) &&
+         load->Append(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))) &&
+         load->Commit();
 }
 
 void MemoTextControl::SuspendRepaint() {
