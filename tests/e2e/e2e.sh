@@ -380,6 +380,13 @@ install() {
     [ "$(identify -format '%wx%h' "$icon" 2>/dev/null)" = "${size}x${size}" ] ||
       fail "no ${size} px icon at $icon"
   done
+  # The committed pictures are the ones tools/make-icon draws today.
+  local drawn=$root/drawn
+  python3 "$(dirname "$0")/../../tools/make-icon" "$drawn" >/dev/null || fail "tools/make-icon failed"
+  for size in 16 24 32 48 64 128 256; do
+    cmp -s "$drawn/dide-$size.png" "$prefix/share/icons/hicolor/${size}x${size}/apps/dide.png" ||
+      fail "the installed ${size} px icon is not what tools/make-icon draws"
+  done
   local metainfo
   metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null) || fail "no AppStream metainfo"
   appstreamcli validate --no-net "$metainfo" || fail "the metainfo is not valid"

@@ -160,6 +160,8 @@ TEST_F(WindowLook, JapaneseInTheEditorIsDrawnAsItsOwnGlyphs) {
   // A font without the glyphs draws every character as the same box: two
   // different characters must give two different pictures, and neither the
   // empty editor's.
+  // The caret stays hidden, so that only the text can tell the pictures apart.
+  HideCaret(Editor());
   auto picture_of = [&](const std::u16string& text) {
     EXPECT_TRUE(window_->Memo1().ReplaceText(text));
     InvalidateRect(Editor(), nullptr, TRUE);
