@@ -50,11 +50,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -266,12 +268,17 @@ struct Quiet {
 
 // Waits for the last moment the process ran more than 10% of a processor
 // over a 50 ms interval, once `quiet` seconds have followed it with less
-// than 2% in all. Nothing if the process is gone or `deadline` passes.
+// than 2% over the last `quiet` seconds (a process that keeps running a
+// little, below the 10%, is quiet once that little is small enough).
+// Nothing if the process is gone or `deadline` passes.
 std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double quiet,
                                     Clock::time_point deadline) {
   constexpr double kInterval = 0.05;
   Quiet result{from, CpuSeconds(pid).value_or(0)};
   double previous = result.cpu_at_busy;
+  // The CPU time at each sample of the last `quiet` seconds, and the one
+  // just before them.
+  std::deque<std::pair<Clock::time_point, double>> samples{{from, previous}};
   for (;;) {
     Pause(kInterval);
     const Clock::time_point now = Clock::now();
@@ -281,7 +288,10 @@ std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double qu
     if (*cpu - previous > 0.1 * kInterval)
       result = {now, *cpu};
     previous = *cpu;
-    if (Seconds(result.busy_until, now) >= quiet && *cpu - result.cpu_at_busy < 0.02 * quiet)
+    samples.emplace_back(now, *cpu);
+    while (samples.size() > 1 && Seconds(samples[1].first, now) >= quiet)
+      samples.pop_front();
+    if (Seconds(result.busy_until, now) >= quiet && *cpu - samples.front().second < 0.02 * quiet)
       return result;
     if (now > deadline)
       return std::nullopt;
@@ -455,9 +465,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   if (type_keys > 0) {
+    // Typing a few keys takes seconds; an editor that has not finished in
+    // a minute and a half is reported as timed out, and the run goes on.
     const Clock::time_point typing_deadline =
-        Clock::now() +
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(std::min(timeout, 90.0)));
     const std::optional<Typing> typing =
         TypeAtTheEnd(display, window, pid, type_keys, keep_typed, typing_deadline);
     if (!typing)
