@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "sys/ByteBuffer.h"
+#include "util/ByteBuffer.h"
 
 namespace dide::sys {
 

@@ -6,9 +6,9 @@
 #include <functional>
 #include <span>
 
-#include "sys/ByteBuffer.h"
 #include "sys/Path.h"
 #include "sys/Status.h"
+#include "util/ByteBuffer.h"
 
 namespace dide::sys {
 

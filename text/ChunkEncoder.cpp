@@ -1,36 +1,46 @@
 #include "text/ChunkEncoder.h"
 
+#include <bit>
+
 #include "sys/AnsiCodePage.h"
-#include "text/Utf16.h"
+#include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Encode.h"
 
 namespace dide {
 
+unsigned char* ChunkEncoder::Room(std::size_t bytes) {
+  if (bytes > capacity_) {
+    buffer_ = std::make_unique_for_overwrite<std::byte[]>(bytes);
+    capacity_ = bytes;
+  }
+  return reinterpret_cast<unsigned char*>(buffer_.get());
+}
+
 std::span<const std::byte> ChunkEncoder::Encode(std::u16string_view chunk) {
   if (encoding_ == TextEncoding::UTF8()) {
     const simd::Utf8Size size = simd::SizeAsUtf8(chunk.data(), chunk.size());
-    if (size.bytes > utf8_capacity_) {
-      utf8_ = std::make_unique_for_overwrite<std::byte[]>(size.bytes);
-      utf8_capacity_ = size.bytes;
-    }
-    simd::EncodeAsUtf8(chunk.data(), chunk.size(), reinterpret_cast<unsigned char*>(utf8_.get()));
+    simd::EncodeAsUtf8(chunk.data(), chunk.size(), Room(size.bytes));
     exact_ = exact_ && size.exact;
-    return {utf8_.get(), size.bytes};
+    return {buffer_.get(), size.bytes};
+  }
+  if (encoding_ == TextEncoding::Unicode() || encoding_ == TextEncoding::BigEndianUnicode()) {
+    // Writing a unit in the other byte order is the same swap as reading one.
+    const bool little_endian_host = std::endian::native == std::endian::little;
+    const bool swap = (encoding_ == TextEncoding::Unicode()) != little_endian_host;
+    const std::size_t bytes = 2 * chunk.size();
+    simd::CopyUnits(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size(),
+                    reinterpret_cast<char16_t*>(Room(bytes)), swap, false);
+    return {buffer_.get(), bytes};
   }
   if (encoding_ == TextEncoding::ANSI()) {
     sys::AnsiBytes ansi = sys::TextToAnsi(chunk);
     exact_ = exact_ && ansi.exact;
-    other_ = std::move(ansi.bytes);
-  } else if (encoding_ == TextEncoding::Unicode()) {
-    other_ = EncodeUtf16(chunk, ByteOrder::kLittleEndian);
-  } else if (encoding_ == TextEncoding::BigEndianUnicode()) {
-    other_ = EncodeUtf16(chunk, ByteOrder::kBigEndian);
-  } else {
-    // UTF7 and ASCII: never written by this program, as in Encode.
-    other_ = sys::ByteBuffer();
-    exact_ = exact_ && chunk.empty();
+    ansi_ = std::move(ansi.bytes);
+    return ansi_.Span();
   }
-  return other_.Span();
+  // UTF7 and ASCII: this program never writes them.
+  exact_ = exact_ && chunk.empty();
+  return {};
 }
 
 }  // namespace dide

@@ -1,16 +1,17 @@
 #pragma once
-// A text's bytes in one encoding, made chunk by chunk: the bytes of the
-// chunks one after the other are the bytes of the whole text (Encode in
-// text/Codec.h), provided no chunk ends between the halves of a surrogate
-// pair, as TextChunks makes them.
+// A text's bytes in one encoding, made chunk by chunk, as a save writes them:
+// the bytes of the chunks one after the other are the bytes of the whole
+// text, provided no chunk ends between the halves of a surrogate pair, as
+// TextChunks makes them. UTF-8 becomes a four-byte sequence for a pair and
+// EF BF BD (U+FFFD) for a lone surrogate; UTF-16 is each unit as it is.
 
 #include <cstddef>
 #include <memory>
 #include <span>
 #include <string_view>
 
-#include "sys/ByteBuffer.h"
 #include "text/TextEncoding.h"
+#include "util/ByteBuffer.h"
 
 namespace dide {
 
@@ -23,16 +24,22 @@ class ChunkEncoder {
   std::span<const std::byte> Encode(std::u16string_view chunk);
 
   // False once a chunk held a character the encoding could not write as
-  // itself (see EncodedText::exact).
+  // itself: a lone surrogate in UTF-8, a character the ANSI code page has no
+  // exact form for (written as its best-fit substitute or "?"), anything in
+  // UTF7 or ASCII, which this program never writes.
   bool Exact() const { return exact_; }
 
  private:
+  // Room for `bytes` in the reused buffer.
+  unsigned char* Room(std::size_t bytes);
+
   const TextEncoding& encoding_;
   bool exact_ = true;
-  // UTF-8 is written into one buffer, reused while it is large enough.
-  std::unique_ptr<std::byte[]> utf8_;
-  std::size_t utf8_capacity_ = 0;
-  sys::ByteBuffer other_;  // the bytes of the other encodings
+  // UTF-8 and UTF-16 are written into one buffer, reused while it is large
+  // enough: a chunk's bytes stay in the processor's cache for the write.
+  std::unique_ptr<std::byte[]> buffer_;
+  std::size_t capacity_ = 0;
+  ByteBuffer ansi_;  // the bytes of the ANSI code page's conversion
 };
 
 }  // namespace dide

@@ -5,11 +5,9 @@
 // then the text is written once, at its final size.
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
 
-#include "text/Pieces.h"
 #include "text/TextEncoding.h"
 
 namespace dide {
@@ -41,20 +39,27 @@ class ControlTextDecoder {
   ControlText Take();
 
  private:
-  std::optional<Utf8Pieces> utf8_;
-  // The units of a UTF-16 file, or of a text decoded by other means (held
-  // in `decoded_`).
-  std::optional<UnitPieces> units_;
+  enum class Source {
+    kNone,       // nothing to write: ill-formed UTF-8, or an encoding never read
+    kUtf8,       // the bytes up to `end_`, well-formed UTF-8
+    kUnits,      // `end_` UTF-16 units at `units_`, their bytes swapped if `swap_`
+    kAnsiPasses  // the ANSI code page's own two passes
+  };
+
+  Source source_ = Source::kNone;
+  std::span<const std::byte> bytes_;
+  const unsigned char* units_ = nullptr;
+  std::size_t end_ = 0;  // where the text stops: its first U+0000, or its end
+  bool swap_ = false;
+  // A text the ANSI code page decoded by the system's means; its breaks and
+  // NUL are then found in the text.
   std::u16string decoded_;
-  // The ANSI code page's own two passes, where it has them.
-  std::span<const std::byte> ansi_;
-  bool ansi_passes_ = false;
+  bool breaks_change_ = false;
   std::size_t size_ = 0;
   bool complete_ = true;
 };
 
-// The same text as NormaliseLineBreaks(Decode(encoding, bytes).text) up to
-// its first U+0000. Throws std::bad_alloc.
+// The load's text of the bytes after the mark. Throws std::bad_alloc.
 ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes);
 
 }  // namespace dide

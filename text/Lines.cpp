@@ -133,7 +133,7 @@ std::u16string Lines::operator[](std::int32_t i) const {
 }
 
 sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
-  sys::ByteBuffer bytes;
+  ByteBuffer bytes;
   if (sys::Status read = sys::ReadWholeFile(path, bytes); !read)
     return read;
 
@@ -147,7 +147,7 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
     // never holds.
     ControlText decoded =
         DecodeForControl(*detected.encoding, bytes.Span().subspan(detected.mark_size));
-    bytes = sys::ByteBuffer();  // the file's bytes are no longer needed
+    bytes = ByteBuffer();  // the file's bytes are no longer needed
     std::u16string& text = decoded.text;
 
     if (text != control_.Text()) {

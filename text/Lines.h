@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "sys/ByteBuffer.h"
 #include "sys/Path.h"
 #include "sys/Status.h"
 #include "text/TextControl.h"
 #include "text/TextEncoding.h"
+#include "util/ByteBuffer.h"
 
 namespace dide {
 

@@ -5,14 +5,18 @@
 //
 //   codecs [--input-size=N[K|M]] [Google Benchmark options, e.g. --benchmark_filter=cp932]
 //
+// Ours is what the program runs: a load's decode (ControlTextDecoder, as
+// DecodeForControl) and a save's chunked encoder (the text in TextChunks of
+// the save's size, each made bytes by a ChunkEncoder into its reused buffer).
 // Each conversion is timed twice. In the first ("decode/...", "encode/...")
 // every contender writes into memory it allocates in the timed loop, as a
-// load or a save does: what a load costs, page faults included. In the
-// second ("warm-decode/...", "warm-encode/...") every contender writes into
-// memory allocated and written once before the loop and used again by each
-// iteration: the conversion's own speed. Every contender is checked against
-// the expected output before it is timed; one whose output differs is
-// reported as failed.
+// load or a save does: what a load costs, page faults included (a save's
+// encoder and chunks are made anew each time). In the second
+// ("warm-decode/...", "warm-encode/...") every contender writes into memory
+// allocated and written once before the loop and used again by each
+// iteration (for ours, one encoder kept from one save to the next): the
+// conversion's own speed. Every contender is checked against the expected
+// output before it is timed; one whose output differs is reported as failed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,9 +36,9 @@
 #include "bench/codecs/SampleTexts.h"
 #include "bench/codecs/Summary.h"
 #include "sys/MemoryAdvice.h"
-#include "text/Codec.h"
+#include "text/ChunkEncoder.h"
 #include "text/ControlText.h"
-#include "text/LineBreaks.h"
+#include "text/TextChunks.h"
 
 namespace dide::bench {
 namespace {
@@ -175,50 +179,22 @@ void AddDecodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
   auto sample = [=]() -> const Sample& { return SampleFor(kind, encoding); };
 
   if (output == Output::kFresh) {
-    // Our whole-text decodes: each gives the text and whether it is complete,
-    // and must give the file's text, or the control's.
-    struct Ours {
-      const char* key;
-      const char* label;
-      bool for_control;
-      std::function<std::pair<std::u16string, bool>(const TextEncoding&,
-                                                    std::span<const std::byte>)>
-          decode;
-    };
-    const Ours ours[] = {
-        {"ours", "ours: Decode", false,
-         [](const TextEncoding& e, std::span<const std::byte> file) {
-           DecodedText d = Decode(e, file);
-           return std::pair(std::move(d.text), d.complete);
-         }},
-        {"ours-load", "ours: DecodeForControl (a load)", true,
-         [](const TextEncoding& e, std::span<const std::byte> file) {
-           ControlText t = DecodeForControl(e, file);
-           return std::pair(std::move(t.text), t.complete);
-         }},
-        {"ours+breaks", "ours: Decode + NormaliseLineBreaks", true,
-         [](const TextEncoding& e, std::span<const std::byte> file) {
-           return std::pair(NormaliseLineBreaks(Decode(e, file).text), true);
-         }},
-    };
-    for (const Ours& o : ours) {
-      Register(summary.Add(group, o.key, o.label),
-               [=](benchmark::State& state, const std::string& name) {
-                 const Sample& s = sample();
-                 const TextEncoding& e = EncodingOf(encoding);
-                 const std::u16string& expected = o.for_control ? s.controlText : s.text;
-                 Timed(
-                     state, name, s.file.size(),
-                     [&] {
-                       const auto [text, complete] = o.decode(e, s.file);
-                       return complete && text == expected;
-                     },
-                     [&] {
-                       const auto decoded = o.decode(e, s.file);
-                       benchmark::DoNotOptimize(decoded.first.data());
-                     });
-               });
-    }
+    // A load's decode, into the text it makes.
+    Register(summary.Add(group, "ours-load", "ours: DecodeForControl (a load)"),
+             [=](benchmark::State& state, const std::string& name) {
+               const Sample& s = sample();
+               const TextEncoding& e = EncodingOf(encoding);
+               Timed(
+                   state, name, s.file.size(),
+                   [&] {
+                     const ControlText t = DecodeForControl(e, s.file);
+                     return t.complete && t.text == s.controlText;
+                   },
+                   [&] {
+                     const ControlText t = DecodeForControl(e, s.file);
+                     benchmark::DoNotOptimize(t.text.data());
+                   });
+             });
   } else {
     // A load's two passes, the measuring one included, into memory of the
     // text's size.
@@ -280,41 +256,37 @@ void AddEncodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
   const Names names = ForeignNames(encoding);
   auto sample = [=]() -> const Sample& { return SampleFor(kind, encoding); };
 
-  if (output == Output::kFresh) {
-    Register(summary.Add(group, "ours", "ours: Encode"),
-             [=](benchmark::State& state, const std::string& name) {
-               const Sample& s = sample();
-               const TextEncoding& e = EncodingOf(encoding);
-               Timed(
-                   state, name, s.saved.size(),
-                   [&] {
-                     const EncodedText t = Encode(e, s.controlText);
-                     return t.exact && SameBytes(t.bytes.Data(), t.bytes.Size(), s.saved);
-                   },
-                   [&] {
-                     EncodedText t = Encode(e, s.controlText);
-                     benchmark::DoNotOptimize(t.bytes.Data());
-                   });
-             });
-  } else {
-    // A save's two passes, the measuring one included.
-    Register(summary.Add(group, "ours", "ours: TextEncoder (a save's passes)"),
-             [=](benchmark::State& state, const std::string& name) {
-               const Sample& s = sample();
-               const TextEncoding& e = EncodingOf(encoding);
-               const std::size_t size = s.saved.size();
-               OutputMemory<std::byte> memory(output, size);
-               std::unique_ptr<std::byte[]> unused;
-               std::byte* const out = memory.Get(unused);
-               auto encode = [&] {
-                 const TextEncoder encoder(e, s.controlText);
-                 return encoder.Size() == size && encoder.Write({out, size});
-               };
-               Timed(
-                   state, name, size, [&] { return encode() && SameBytes(out, size, s.saved); },
-                   [&] { benchmark::DoNotOptimize(encode()); });
-             });
-  }
+  // A save's chunked encoder. Each chunk's bytes are handed on as a save
+  // hands them to the file; here they are only looked at, or, for the check,
+  // gathered.
+  Register(summary.Add(group, "ours",
+                       output == Output::kFresh ? "ours: TextChunks + ChunkEncoder (a save)"
+                                                : "ours: the same, one encoder kept"),
+           [=](benchmark::State& state, const std::string& name) {
+             const Sample& s = sample();
+             const TextEncoding& e = EncodingOf(encoding);
+             ChunkEncoder kept(e);
+             auto save = [&](std::vector<std::byte>* gathered) {
+               std::optional<ChunkEncoder> fresh;
+               ChunkEncoder& encoder = output == Output::kWarm ? kept : fresh.emplace(e);
+               TextChunks chunks(TextChunks::kSaveChunkUnits, [&](std::u16string_view chunk) {
+                 const std::span<const std::byte> bytes = encoder.Encode(chunk);
+                 if (gathered)
+                   gathered->insert(gathered->end(), bytes.begin(), bytes.end());
+                 benchmark::DoNotOptimize(bytes.data());
+                 return true;
+               });
+               chunks.TakePart(s.controlText, PartBreaks::kCrLf);
+               return chunks.Finish() && encoder.Exact();
+             };
+             Timed(
+                 state, name, s.saved.size(),
+                 [&] {
+                   std::vector<std::byte> gathered;
+                   return save(&gathered) && gathered == s.saved;
+                 },
+                 [&] { benchmark::DoNotOptimize(save(nullptr)); });
+           });
   struct Foreign {
     const char* key;
     std::string label;

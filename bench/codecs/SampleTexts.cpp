@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/Codec.h"
-#include "text/LineBreaks.h"
+#include "tests/fuzz/Reference.h"
 
 namespace dide::bench {
 namespace {
@@ -118,18 +117,22 @@ std::u16string JapaneseLine(Random& random) {
   return line;
 }
 
+// The samples are made by the plain forms of the rules, not by the code that
+// is timed, so that the expected outputs do not come from the contender.
+
 // The encoded size of a text, counted the way the file will hold it.
 std::size_t EncodedSize(const std::u16string& text, FileEncoding encoding) {
-  return Encode(EncodingOf(encoding), text).bytes.Size();
+  return reference::Encode(EncodingOf(encoding), text).bytes.size();
 }
 
 std::vector<std::byte> EncodeExactly(const std::u16string& text, FileEncoding encoding) {
-  EncodedText encoded = Encode(EncodingOf(encoding), text);
+  const reference::Encoded encoded = reference::Encode(EncodingOf(encoding), text);
   if (!encoded.exact) {
     throw std::runtime_error("a sample text is not exactly encodable in " +
                              std::string(Name(encoding)));
   }
-  return {encoded.bytes.Data(), encoded.bytes.Data() + encoded.bytes.Size()};
+  const std::span<const std::byte> bytes = reference::AsSpan(encoded.bytes);
+  return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
@@ -208,7 +211,7 @@ Sample MakeSample(TextKind kind, FileEncoding encoding, std::size_t file_bytes) 
     size += lineSize;
   }
   sample.file = EncodeExactly(sample.text, encoding);
-  sample.controlText = NormaliseLineBreaks(sample.text);
+  sample.controlText = reference::NormaliseLineBreaks(sample.text);
   sample.saved = EncodeExactly(sample.controlText, encoding);
   return sample;
 }

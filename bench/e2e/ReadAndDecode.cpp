@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "sys/ByteBuffer.h"
 #include "sys/Files.h"
 #include "text/Codec.h"
 #include "text/ControlText.h"
+#include "util/ByteBuffer.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   std::size_t units = 0;
   for (int run = 0; run < 5; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    dide::sys::ByteBuffer bytes;
+    dide::ByteBuffer bytes;
     if (!dide::sys::ReadWholeFile(path, bytes)) {
       std::fprintf(stderr, "e2e_read_decode: cannot read %s\n", argv[1]);
       return 1;

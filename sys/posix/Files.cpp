@@ -7,6 +7,8 @@
 
 #include "sys/Files.h"
 
+#include "sys/MemoryAdvice.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -223,7 +225,8 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
     buffer = ByteBuffer(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     return Status(ErrorKind::kOutOfMemory, ENOMEM);
-  }
+  }  // Large pages for a large file, asked for before the read first writes it.
+  AdviseLargePages(buffer.Data(), buffer.Size());
 
   // One request for the whole length; the loop only continues what the
   // system splits (reads above 2 GiB, signals).

@@ -2,6 +2,8 @@
 // API. The crash-safe save is in SaveFileSafely.cpp.
 #include "sys/Files.h"
 
+#include "sys/MemoryAdvice.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -85,7 +87,9 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
     content = ByteBuffer(static_cast<std::size_t>(size.QuadPart));
   } catch (const std::bad_alloc&) {
     return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
-  }
+  }  // Large pages for a large file, asked for before the read first writes it.
+  AdviseLargePages(content.Data(), content.Size());
+
   std::size_t done = 0;
   while (done < content.Size()) {
     const DWORD request =

@@ -1,10 +1,10 @@
-// Every decoder and encoder of the program against its plain reference, on
-// the same input: the bytes as a file body (UTF-8, UTF-16 in both orders, code
-// page 932) and the bytes as a text (UTF-16 code units, low byte first) for
-// the encoders and the line-break normalisation. Checked besides the
-// references: valid UTF-8 and UTF-16 round-trip through the encoders, a text
-// that code page 932 holds exactly comes back from its bytes unchanged, and
-// a normalised text has no CR or LF outside CR LF pairs.
+// The program's load (DecodeForControl) and save (ChunkEncoder) of every
+// encoding against the plain references, on the same input: the bytes as a
+// file body (UTF-8, UTF-16 in both orders, code page 932) and the bytes as a
+// text (UTF-16 code units, low byte first) for the save and the line breaks.
+// Checked besides the references: valid UTF-8 and UTF-16 round-trip through
+// a save and a load, a text that code page 932 holds exactly comes back from
+// its bytes unchanged, and a load leaves no CR or LF outside CR LF pairs.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +17,9 @@
 #include "sys/cp932/Cp932Reference.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/Reference.h"
+#include "text/ChunkEncoder.h"
 #include "text/Codec.h"
-#include "text/LineBreaks.h"
-#include "text/Utf16.h"
-#include "text/Utf8.h"
+#include "text/ControlText.h"
 
 namespace {
 
@@ -28,8 +27,25 @@ namespace ref = dide::reference;
 using dide::TextEncoding;
 using ref::Bytes;
 
-Bytes ToBytes(const dide::sys::ByteBuffer& buffer) {
-  return ref::ToBytes(buffer.Span());
+// A text as a load leaves it: every break CR LF, ending before a U+0000.
+std::u16string ControlForm(const std::u16string& text) {
+  std::u16string form = ref::NormaliseLineBreaks(text);
+  return form.substr(0, form.find(u'\0'));
+}
+
+bool HasNul(const std::u16string& text) {
+  return text.find(u'\0') != std::u16string::npos;
+}
+
+dide::ControlText Load(const TextEncoding& encoding, const Bytes& bytes) {
+  return dide::DecodeForControl(encoding, ref::AsSpan(bytes));
+}
+
+// A save's bytes for the text, in one chunk.
+ref::Encoded Save(const TextEncoding& encoding, std::u16string_view text) {
+  dide::ChunkEncoder encoder(encoding);
+  const Bytes bytes = ref::ToBytes(encoder.Encode(text));
+  return {bytes, encoder.Exact()};
 }
 
 void CheckDetection(const Bytes& bytes) {
@@ -40,27 +56,23 @@ void CheckDetection(const Bytes& bytes) {
 }
 
 void CheckUtf8Decoding(const Bytes& bytes) {
-  const std::optional<std::u16string> decoded = dide::DecodeUtf8Strict(ref::AsSpan(bytes));
   const std::optional<std::u16string> expected = ref::DecodeUtf8(bytes);
-  FUZZ_CHECK(decoded == expected);
+  const dide::ControlText loaded = Load(TextEncoding::UTF8(), bytes);
+  FUZZ_CHECK(loaded.complete == (expected.has_value() && !HasNul(*expected)));
+  FUZZ_CHECK(loaded.text == ControlForm(expected.value_or(std::u16string())));
 
-  const dide::DecodedText through_codec = dide::Decode(TextEncoding::UTF8(), ref::AsSpan(bytes));
-  FUZZ_CHECK(through_codec.complete == expected.has_value());
-  FUZZ_CHECK(through_codec.text == expected.value_or(std::u16string()));
-
-  if (decoded) {
-    bool exact = false;
-    FUZZ_CHECK(ToBytes(dide::EncodeUtf8(*decoded, &exact)) == bytes);
-    FUZZ_CHECK(exact);
+  if (expected) {
+    const ref::Encoded saved = Save(TextEncoding::UTF8(), *expected);
+    FUZZ_CHECK(saved.bytes == bytes);
+    FUZZ_CHECK(saved.exact);
   }
 }
 
 void CheckUtf8Encoding(const std::u16string& text) {
-  bool exact = false;
   bool expected_exact = false;
-  const Bytes encoded = ToBytes(dide::EncodeUtf8(text, &exact));
-  FUZZ_CHECK(encoded == ref::EncodeUtf8(text, &expected_exact));
-  FUZZ_CHECK(exact == expected_exact);
+  const ref::Encoded saved = Save(TextEncoding::UTF8(), text);
+  FUZZ_CHECK(saved.bytes == ref::EncodeUtf8(text, &expected_exact));
+  FUZZ_CHECK(saved.exact == expected_exact);
 
   // What comes back is the text with each lone surrogate as U+FFFD.
   std::u16string expected;
@@ -74,26 +86,22 @@ void CheckUtf8Encoding(const std::u16string& text) {
       expected.push_back(high || low ? u'\uFFFD' : text[i]);
     }
   }
-  FUZZ_CHECK(dide::DecodeUtf8Strict(ref::AsSpan(encoded)) == expected);
+  FUZZ_CHECK(Load(TextEncoding::UTF8(), saved.bytes).text == ControlForm(expected));
 }
 
 void CheckUtf16(const Bytes& bytes) {
   const Bytes even(bytes.begin(),
                    bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2 * 2));
   for (const bool little : {true, false}) {
-    const auto order = little ? dide::ByteOrder::kLittleEndian : dide::ByteOrder::kBigEndian;
-    const std::u16string decoded = dide::DecodeUtf16(ref::AsSpan(bytes), order);
-    FUZZ_CHECK(decoded == ref::DecodeUtf16(bytes, little));
-    FUZZ_CHECK(ToBytes(dide::EncodeUtf16(decoded, order)) == even);
-
     const TextEncoding& encoding =
         little ? TextEncoding::Unicode() : TextEncoding::BigEndianUnicode();
-    const dide::DecodedText through_codec = dide::Decode(encoding, ref::AsSpan(bytes));
-    FUZZ_CHECK(through_codec.text == decoded);
-    FUZZ_CHECK(through_codec.complete);
-    const dide::EncodedText encoded = dide::Encode(encoding, decoded);
-    FUZZ_CHECK(ToBytes(encoded.bytes) == even);
-    FUZZ_CHECK(encoded.exact);
+    const std::u16string expected = ref::DecodeUtf16(bytes, little);
+    const dide::ControlText loaded = Load(encoding, bytes);
+    FUZZ_CHECK(loaded.text == ControlForm(expected));
+    FUZZ_CHECK(loaded.complete == !HasNul(expected));
+    const ref::Encoded saved = Save(encoding, expected);
+    FUZZ_CHECK(saved.bytes == even);
+    FUZZ_CHECK(saved.exact);
   }
 }
 
@@ -125,7 +133,7 @@ void CheckCp932Encoding(const std::u16string& text) {
   FUZZ_CHECK(fast_exact == slow_exact);
 
   const dide::sys::AnsiBytes ansi = dide::sys::TextToAnsi(text);
-  FUZZ_CHECK(ToBytes(ansi.bytes) == slow);
+  FUZZ_CHECK(ref::ToBytes(ansi.bytes.Span()) == slow);
   FUZZ_CHECK(ansi.exact == slow_exact);
 
   // The working file relies on this: a text written in the ANSI code page
@@ -134,9 +142,11 @@ void CheckCp932Encoding(const std::u16string& text) {
     FUZZ_CHECK(ref::Decode(TextEncoding::ANSI(), slow).text == text);
 }
 
+// The breaks as a load makes them, from a UTF-16 file of the text.
 void CheckLineBreaks(const std::u16string& text) {
-  const std::u16string normalised = dide::NormaliseLineBreaks(text);
-  FUZZ_CHECK(normalised == ref::NormaliseLineBreaks(text));
+  const std::u16string normalised =
+      Load(TextEncoding::Unicode(), ref::EncodeUtf16(text, true)).text;
+  FUZZ_CHECK(normalised == ControlForm(text));
   for (std::size_t i = 0; i < normalised.size(); ++i) {
     if (normalised[i] == u'\r')
       FUZZ_CHECK(i + 1 < normalised.size() && normalised[i + 1] == u'\n');
@@ -144,7 +154,7 @@ void CheckLineBreaks(const std::u16string& text) {
       FUZZ_CHECK(i > 0 && normalised[i - 1] == u'\r');
   }
   // A normalised text is left as it is.
-  FUZZ_CHECK(dide::NormaliseLineBreaks(normalised) == normalised);
+  FUZZ_CHECK(Load(TextEncoding::Unicode(), ref::EncodeUtf16(normalised, true)).text == normalised);
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 // The vector kernels of the codecs (scalar, SSE2 and AVX2 forms of each
-// pass, decoding and encoding) and the piecewise, multi-threaded decode of a load, held against the
-// plain references: every form of a pass gives what the rules give, and a
-// load's one-pass decode gives the text of decoding, normalising the breaks
-// and cutting at the first U+0000 one after the other, however the bytes are
-// cut into pieces.
-//
-// Input: the first byte sets how the conversions cut their input into pieces
-// (one, or at most 2..5 pieces, a thread each, of at least 1..76 bytes), the
-// rest is the bytes.
+// pass, decoding and encoding), a load's decode and a save's encoder, held
+// against the plain references: every form of a pass gives what the rules
+// give, a load's one-pass decode gives the text of decoding, normalising the
+// breaks and cutting at the first U+0000 one after the other, and the save's
+// chunks join up to the bytes of the whole text.
 
 #include <algorithm>
 #include <cstddef>
@@ -17,15 +13,12 @@
 #include <vector>
 
 #include "sys/AnsiCodePage.h"
-#include "sys/Parallel.h"
 #include "sys/cp932/Cp932.h"
 #include "sys/cp932/Cp932Reference.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/Reference.h"
-#include "text/Codec.h"
+#include "text/ChunkEncoder.h"
 #include "text/ControlText.h"
-#include "text/Utf16.h"
-#include "text/Utf8.h"
 #include "text/simd/Cpu.h"
 #include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Decode.h"
@@ -42,7 +35,6 @@ using ref::Bytes;
 // end shows.
 constexpr std::size_t kGuard = 40;
 constexpr char16_t kGuardUnit = 0xFDD0;
-constexpr unsigned char kGuardByte = 0xA5;
 
 using ScanUtf8Form = simd::Utf8Scan (*)(const unsigned char*, std::size_t);
 using ConvertUtf8Form = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool);
@@ -211,41 +203,28 @@ void CheckDecodeForControl(const Bytes& bytes) {
   FUZZ_CHECK(fast == plain + std::u16string(kGuard, kGuardUnit));
 }
 
-// A save's two passes into memory the caller has, against the reference.
-void CheckEncoderPasses(const std::u16string& text) {
+// A save's encoder, given the text in chunks of the sizes `cuts` names (none
+// ending between the halves of a surrogate pair), against the reference.
+void CheckChunkEncoder(const std::u16string& text, const Bytes& cuts) {
   for (const TextEncoding* encoding : {&TextEncoding::UTF8(), &TextEncoding::Unicode(),
                                        &TextEncoding::BigEndianUnicode(), &TextEncoding::ANSI()}) {
     const ref::Encoded want = ref::Encode(*encoding, text);
-    const dide::TextEncoder encoder(*encoding, text);
-    FUZZ_CHECK(encoder.Size() == want.bytes.size());
-    Bytes memory(want.bytes.size() + kGuard, kGuardByte);
-    FUZZ_CHECK(encoder.Write({reinterpret_cast<std::byte*>(memory.data()), want.bytes.size()}) ==
-               want.exact);
-    Bytes expected = want.bytes;
-    expected.insert(expected.end(), kGuard, kGuardByte);
-    FUZZ_CHECK(memory == expected);
+    dide::ChunkEncoder encoder(*encoding);
+    Bytes got;
+    std::size_t next_cut = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = cuts.empty() ? text.size() : 1 + cuts[next_cut++ % cuts.size()];
+      std::size_t end = std::min(text.size(), at + size);
+      if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        ++end;
+      const Bytes bytes =
+          ref::ToBytes(encoder.Encode(std::u16string_view(text).substr(at, end - at)));
+      got.insert(got.end(), bytes.begin(), bytes.end());
+      at = end;
+    }
+    FUZZ_CHECK(got == want.bytes);
+    FUZZ_CHECK(encoder.Exact() == want.exact);
   }
-}
-
-// The public conversions, which cut large inputs into pieces too.
-void CheckConversionsInPieces(const Bytes& bytes) {
-  const std::u16string text = ref::DecodeUtf16(bytes, true);
-  FUZZ_CHECK(dide::DecodeUtf8Strict(ref::AsSpan(bytes)) == ref::DecodeUtf8(bytes));
-  FUZZ_CHECK(ref::ToBytes(dide::EncodeUtf8(text).Span()) == ref::EncodeUtf8(text));
-  for (const bool little : {true, false}) {
-    const auto order = little ? dide::ByteOrder::kLittleEndian : dide::ByteOrder::kBigEndian;
-    FUZZ_CHECK(dide::DecodeUtf16(ref::AsSpan(bytes), order) == ref::DecodeUtf16(bytes, little));
-    FUZZ_CHECK(ref::ToBytes(dide::EncodeUtf16(text, order).Span()) ==
-               ref::EncodeUtf16(text, little));
-  }
-  const dide::sys::AnsiText ansi = dide::sys::AnsiToText(ref::AsSpan(bytes));
-  const ref::Decoded ansi_expected = ref::Decode(TextEncoding::ANSI(), bytes);
-  FUZZ_CHECK(ansi.text == ansi_expected.text);
-  FUZZ_CHECK(ansi.exact == ansi_expected.complete);
-  const dide::sys::AnsiBytes encoded = dide::sys::TextToAnsi(text);
-  const ref::Encoded encoded_expected = ref::Encode(TextEncoding::ANSI(), text);
-  FUZZ_CHECK(ref::ToBytes(encoded.bytes.Span()) == encoded_expected.bytes);
-  FUZZ_CHECK(encoded.exact == encoded_expected.exact);
 }
 
 }  // namespace
@@ -256,21 +235,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0)
-    return 0;
-  // One input in four is cut into pieces: each piece costs a thread, and
-  // threads are slow to start under the sanitizers.
-  const bool in_pieces = (data[0] & 0xC0) == 0xC0;
-  const std::size_t most_pieces = in_pieces ? 2 + (data[0] & 3) : 1;
-  const std::size_t piece_bytes = 1 + ((data[0] >> 2) & 15) * 5;
-  dide::sys::SetPieceLimits(most_pieces, piece_bytes);
-  const Bytes bytes(data + 1, data + size);
+  const Bytes bytes(data, data + size);
 
   CheckUtf8Forms(bytes);
   CheckUtf8EncodeForms(ref::DecodeUtf16(bytes, true));
   CheckUnitForms(bytes);
   CheckDecodeForControl(bytes);
-  CheckEncoderPasses(ref::DecodeUtf16(bytes, true));
-  CheckConversionsInPieces(bytes);
+  // The chunks cut where the input's first bytes say.
+  const std::u16string text = ref::DecodeUtf16(bytes, true);
+  CheckChunkEncoder(text, {});
+  CheckChunkEncoder(text, Bytes(bytes.begin(), bytes.begin() + std::min<std::size_t>(4, size)));
   return 0;
 }

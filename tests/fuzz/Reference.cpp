@@ -291,7 +291,7 @@ Bytes FileBytes(const TextEncoding& encoding, std::u16string_view text) {
   return bytes;
 }
 
-std::vector<std::u16string> Pieces(std::u16string_view text) {
+std::vector<std::u16string> LinesOf(std::u16string_view text) {
   std::vector<std::u16string> pieces;
   std::size_t start = 0;
   for (std::size_t at = text.find(kBreak); at != std::u16string_view::npos;
@@ -304,14 +304,14 @@ std::vector<std::u16string> Pieces(std::u16string_view text) {
 }
 
 std::int32_t Count(std::u16string_view text) {
-  const std::vector<std::u16string> pieces = Pieces(text);
+  const std::vector<std::u16string> pieces = LinesOf(text);
   return static_cast<std::int32_t>(pieces.size() - (pieces.back().empty() ? 1 : 0));
 }
 
 std::u16string Line(std::u16string_view text, std::int32_t i) {
   if (i < 0 || i >= Count(text))
     return std::u16string();
-  std::u16string line = Pieces(text)[static_cast<std::size_t>(i)];
+  std::u16string line = LinesOf(text)[static_cast<std::size_t>(i)];
   if (line.size() > kMaxLine)
     line.resize(kMaxLine);
   return line;

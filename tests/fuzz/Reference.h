@@ -80,7 +80,7 @@ Bytes FileBytes(const TextEncoding& encoding, std::u16string_view text);
 
 // The line view of a control's text: lines are the pieces between CR LF
 // pairs; a last line that is empty is not counted.
-std::vector<std::u16string> Pieces(std::u16string_view text);
+std::vector<std::u16string> LinesOf(std::u16string_view text);
 std::int32_t Count(std::u16string_view text);
 std::u16string Line(std::u16string_view text, std::int32_t i);  // cut to 4096
 // Appends S as the new last line of `text`; returns Count before.

@@ -18,8 +18,8 @@
 #include <cmath>
 #include <span>
 
+#include "tests/fuzz/Reference.h"
 #include "tests/gui/GuiTest.h"
-#include "text/Codec.h"
 #include "text/Lines.h"
 #include "ui/Application.h"
 #include "ui/qt/MainWindow.h"
@@ -348,12 +348,7 @@ class ControlsTest : public QObject {
       QVERIFY(Lines(window.Memo1())
                   .SaveToFileKeepingEveryCharacter(test::ToPath(dir / "f"), *encoding, &used)
                   .IsOk());
-      const EncodedText whole = Encode(*used, shown);
-      test::Bytes expected;
-      for (const std::span<const std::byte> part : {used->Mark(), whole.bytes.Span()}) {
-        for (const std::byte b : part)
-          expected.push_back(static_cast<unsigned char>(b));
-      }
+      const test::Bytes expected = reference::FileBytes(*used, shown);
       QCOMPARE(test::HexOf(test::ReadBytes(dir / "f")), test::HexOf(expected));
     }
   }

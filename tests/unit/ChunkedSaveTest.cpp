@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "sys/AnsiCodePage.h"
+#include "tests/fuzz/Reference.h"
 #include "tests/unit/TempDir.h"
-#include "text/Codec.h"
 #include "text/LineBreaks.h"
 #include "text/Lines.h"
 #include "text/TextChunks.h"
@@ -85,22 +86,33 @@ Bytes ToBytes(std::span<const std::byte> bytes) {
   return Bytes(p, p + bytes.size());
 }
 
+// The whole text encoded at once by the plain forms; ANSI on Windows by the
+// system's own conversion, which the plain forms do not stand for.
+reference::Encoded WholeText(const TextEncoding& encoding, std::u16string_view text) {
+#if defined(_WIN32)
+  if (encoding == TextEncoding::ANSI()) {
+    const sys::AnsiBytes ansi = sys::TextToAnsi(text);
+    return {ToBytes(ansi.bytes.Span()), ansi.exact};
+  }
+#endif
+  return reference::Encode(encoding, text);
+}
+
 // What a save of the whole text at once writes: the preferred encoding, or
 // UTF-8 where that would lose a character or read back as marked.
 Bytes WholeSave(std::u16string_view text, const TextEncoding& preferred, bool keep_every_character,
                 const TextEncoding** used) {
   const TextEncoding* encoding = &preferred;
-  EncodedText encoded = Encode(preferred, text);
+  reference::Encoded encoded = WholeText(preferred, text);
   if (keep_every_character && preferred != TextEncoding::UTF8() &&
       (!encoded.exact ||
-       (preferred.Mark().empty() && DetectEncoding(encoded.bytes.Span()).mark_size != 0))) {
+       (preferred.Mark().empty() && reference::Detect(encoded.bytes).mark_size != 0))) {
     encoding = &TextEncoding::UTF8();
-    encoded = Encode(TextEncoding::UTF8(), text);
+    encoded = WholeText(TextEncoding::UTF8(), text);
   }
   *used = encoding;
   Bytes bytes = ToBytes(encoding->Mark());
-  const Bytes body = ToBytes(encoded.bytes.Span());
-  bytes.insert(bytes.end(), body.begin(), body.end());
+  bytes.insert(bytes.end(), encoded.bytes.begin(), encoded.bytes.end());
   return bytes;
 }
 

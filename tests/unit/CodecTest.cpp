@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/Reference.h"
+#include "text/ChunkEncoder.h"
 #include "text/Codec.h"
-#include "text/Utf16.h"
-#include "text/Utf8.h"
+#include "text/ControlText.h"
 
 namespace dide {
 namespace {
@@ -17,9 +18,21 @@ std::span<const std::byte> View(const Bytes& bytes) {
   return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
 }
 
-Bytes ToBytes(const sys::ByteBuffer& buffer) {
-  const auto* p = reinterpret_cast<const unsigned char*>(buffer.Data());
-  return Bytes(p, p + buffer.Size());
+// What a load makes of the bytes after the mark.
+ControlText Load(const TextEncoding& encoding, const Bytes& bytes) {
+  return DecodeForControl(encoding, View(bytes));
+}
+
+// What a save writes for a text, without the mark, in one chunk.
+struct Saved {
+  Bytes bytes;
+  bool exact = true;
+};
+Saved Save(const TextEncoding& encoding, std::u16string_view text) {
+  ChunkEncoder encoder(encoding);
+  const std::span<const std::byte> bytes = encoder.Encode(text);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  return {Bytes(p, p + bytes.size()), encoder.Exact()};
 }
 
 struct DetectCase {
@@ -71,7 +84,7 @@ struct Utf8Case {
   std::u16string text;  // when well formed
 };
 
-TEST(DecodeUtf8Strict, AnyIllFormedSequenceEmptiesTheText) {
+TEST(Utf8Load, AnyIllFormedSequenceEmptiesTheText) {
   const Utf8Case cases[] = {
       {{}, true, u""},
       {{0x41, 0x42}, true, u"AB"},
@@ -99,35 +112,39 @@ TEST(DecodeUtf8Strict, AnyIllFormedSequenceEmptiesTheText) {
       {{0xF0, 0x9F, 0x98}, false, u""},        // truncated four-byte
   };
   for (const Utf8Case& c : cases) {
-    const std::optional<std::u16string> text = DecodeUtf8Strict(View(c.bytes));
-    ASSERT_EQ(text.has_value(), c.well_formed) << testing::PrintToString(c.bytes);
-    if (text) {
-      EXPECT_EQ(*text, c.text) << testing::PrintToString(c.bytes);
-    }
-    const DecodedText decoded = Decode(TextEncoding::UTF8(), View(c.bytes));
-    EXPECT_EQ(decoded.complete, c.well_formed);
-    if (!c.well_formed) {
-      EXPECT_TRUE(decoded.text.empty());
-    }
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const ControlText loaded = Load(TextEncoding::UTF8(), c.bytes);
+    // The control's text ends before a U+0000, and the load then fell short.
+    const std::size_t nul = c.text.find(u'\0');
+    EXPECT_EQ(loaded.text, c.text.substr(0, nul));
+    EXPECT_EQ(loaded.complete, c.well_formed && nul == std::u16string::npos);
+    EXPECT_EQ(reference::DecodeUtf8(c.bytes).has_value(), c.well_formed);
   }
 }
 
-TEST(DecodeUtf8Strict, AnIllFormedByteAfterAnAsciiBlockIsFound) {
-  // The ASCII fast path reads eight bytes at a time; the fault sits at every
-  // offset around its block edges.
-  for (std::size_t at = 0; at < 40; ++at) {
-    Bytes bytes(40, 'a');
+TEST(Utf8Load, AnIllFormedByteInsideOrAfterAnAsciiBlockIsFound) {
+  // The fast loops take 64 bytes at a time (the SSE2 one in four vectors of
+  // 16); three blocks and a tail, the fault at every offset, so that it sits
+  // at every place of a vector, at each block's edges and in the tail.
+  constexpr std::size_t kSize = 3 * 64 + 7;
+  for (std::size_t at = 0; at < kSize; ++at) {
+    Bytes bytes(kSize, 'a');
     bytes[at] = 0x80;
-    EXPECT_FALSE(DecodeUtf8Strict(View(bytes))) << at;
+    EXPECT_FALSE(Load(TextEncoding::UTF8(), bytes).complete) << at;
+    EXPECT_TRUE(Load(TextEncoding::UTF8(), bytes).text.empty()) << at;
     bytes[at] = 0xE3;  // a truncated lead byte
-    EXPECT_FALSE(DecodeUtf8Strict(View(bytes))) << at;
+    EXPECT_FALSE(Load(TextEncoding::UTF8(), bytes).complete) << at;
+    bytes[at] = 'b';
+    EXPECT_EQ(Load(TextEncoding::UTF8(), bytes).text.size(), kSize) << at;
   }
 }
 
 TEST(Utf8, EveryScalarValueRoundTrips) {
+  // Every scalar value but U+0000, which ends a control's text, and CR and
+  // LF, which a load makes a pair.
   std::u16string text;
-  for (std::uint32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-    if (cp >= 0xD800 && cp <= 0xDFFF)
+  for (std::uint32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x0A || cp == 0x0D)
       continue;
     if (cp < 0x10000) {
       text.push_back(static_cast<char16_t>(cp));
@@ -136,17 +153,17 @@ TEST(Utf8, EveryScalarValueRoundTrips) {
       text.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
     }
   }
-  bool exact = false;
-  const sys::ByteBuffer bytes = EncodeUtf8(text, &exact);
-  EXPECT_TRUE(exact);
-  // 128 one-byte, 1920 two-byte, 61440 three-byte and 1048576 four-byte values.
-  EXPECT_EQ(bytes.Size(), 128u + 1920u * 2 + 61440u * 3 + 1048576u * 4);
-  const std::optional<std::u16string> back = DecodeUtf8Strict(bytes.Span());
-  ASSERT_TRUE(back);
-  EXPECT_TRUE(*back == text);
+  const Saved saved = Save(TextEncoding::UTF8(), text);
+  EXPECT_TRUE(saved.exact);
+  // 125 one-byte, 1920 two-byte, 61440 three-byte and 1048576 four-byte values.
+  EXPECT_EQ(saved.bytes.size(), 125u + 1920u * 2 + 61440u * 3 + 1048576u * 4);
+  EXPECT_TRUE(saved.bytes == reference::EncodeUtf8(text));
+  const ControlText back = Load(TextEncoding::UTF8(), saved.bytes);
+  EXPECT_TRUE(back.complete);
+  EXPECT_TRUE(back.text == text);
 }
 
-TEST(EncodeUtf8, LoneSurrogatesBecomeTheReplacementCharacter) {
+TEST(Utf8Save, LoneSurrogatesBecomeTheReplacementCharacter) {
   struct Case {
     std::u16string text;
     Bytes bytes;
@@ -164,53 +181,55 @@ TEST(EncodeUtf8, LoneSurrogatesBecomeTheReplacementCharacter) {
       {std::u16string{u'a', char16_t(0xD800)}, {0x61, 0xEF, 0xBF, 0xBD}, false},
   };
   for (const Case& c : cases) {
-    const EncodedText encoded = Encode(TextEncoding::UTF8(), c.text);
-    EXPECT_EQ(ToBytes(encoded.bytes), c.bytes);
-    EXPECT_EQ(encoded.exact, c.exact);
+    const Saved saved = Save(TextEncoding::UTF8(), c.text);
+    EXPECT_EQ(saved.bytes, c.bytes);
+    EXPECT_EQ(saved.exact, c.exact);
   }
 }
 
 TEST(Utf16, CodeUnitsAreTakenAsTheyAre) {
   const Bytes le = {0x41, 0x00, 0x00, 0xD8, 0x42};  // odd byte ignored, lone surrogate kept
-  EXPECT_EQ(DecodeUtf16(View(le), ByteOrder::kLittleEndian),
-            (std::u16string{u'A', char16_t(0xD800)}));
-  const Bytes be = {0x00, 0x41, 0x30, 0x42};
-  EXPECT_EQ(DecodeUtf16(View(be), ByteOrder::kBigEndian), u"A\u3042");
-  EXPECT_EQ(ToBytes(EncodeUtf16(u"A\u3042", ByteOrder::kLittleEndian)),
-            (Bytes{0x41, 0x00, 0x42, 0x30}));
-  EXPECT_EQ(ToBytes(EncodeUtf16(u"A\u3042", ByteOrder::kBigEndian)),
-            (Bytes{0x00, 0x41, 0x30, 0x42}));
-  const DecodedText odd = Decode(TextEncoding::Unicode(), View(le));
+  const ControlText odd = Load(TextEncoding::Unicode(), le);
+  EXPECT_EQ(odd.text, (std::u16string{u'A', char16_t(0xD800)}));
   EXPECT_TRUE(odd.complete);
+  const Bytes be = {0x00, 0x41, 0x30, 0x42};
+  EXPECT_EQ(Load(TextEncoding::BigEndianUnicode(), be).text, u"A\u3042");
+  const std::u16string lone{u'A', char16_t(0xDC00), u'\u3042'};
+  EXPECT_EQ(Save(TextEncoding::Unicode(), lone).bytes, (Bytes{0x41, 0x00, 0x00, 0xDC, 0x42, 0x30}));
+  EXPECT_EQ(Save(TextEncoding::BigEndianUnicode(), lone).bytes,
+            (Bytes{0x00, 0x41, 0xDC, 0x00, 0x30, 0x42}));
+  EXPECT_TRUE(Save(TextEncoding::Unicode(), lone).exact);
 }
 
 TEST(Ansi, DecodesAndEncodesThroughTheCodePage) {
   if (TextEncoding::ANSI().CodePage() != 932)
     GTEST_SKIP() << "needs code page 932";
   const Bytes sjis = {0x82, 0xA0, 0x41, 0x83, 0x41};  // "あAア"
-  const DecodedText decoded = Decode(TextEncoding::ANSI(), View(sjis));
+  const ControlText decoded = Load(TextEncoding::ANSI(), sjis);
   EXPECT_EQ(decoded.text, u"\u3042A\u30A2");
   EXPECT_TRUE(decoded.complete);
 
-  const DecodedText undefined = Decode(TextEncoding::ANSI(), View(Bytes{0x41, 0xA0}));
+  const ControlText undefined = Load(TextEncoding::ANSI(), Bytes{0x41, 0xA0});
   EXPECT_EQ(undefined.text, u"A\uF8F0");
   EXPECT_FALSE(undefined.complete);
 
-  const EncodedText exact = Encode(TextEncoding::ANSI(), u"\u3042A\u30A2");
-  EXPECT_EQ(ToBytes(exact.bytes), sjis);
+  const Saved exact = Save(TextEncoding::ANSI(), u"\u3042A\u30A2");
+  EXPECT_EQ(exact.bytes, sjis);
   EXPECT_TRUE(exact.exact);
-  const EncodedText best_fit = Encode(TextEncoding::ANSI(), u"\u00A9\u00AB");
-  EXPECT_EQ(ToBytes(best_fit.bytes), (Bytes{0x63, 0x81, 0xE1}));
+  const Saved best_fit = Save(TextEncoding::ANSI(), u"\u00A9\u00AB");
+  EXPECT_EQ(best_fit.bytes, (Bytes{0x63, 0x81, 0xE1}));
   EXPECT_FALSE(best_fit.exact);
-  const EncodedText none = Encode(TextEncoding::ANSI(), u"\u20AC");
-  EXPECT_EQ(ToBytes(none.bytes), (Bytes{0x3F}));
+  const Saved none = Save(TextEncoding::ANSI(), u"\u20AC");
+  EXPECT_EQ(none.bytes, (Bytes{0x3F}));
   EXPECT_FALSE(none.exact);
 }
 
 TEST(Codec, EncodingsThisProgramNeverUsesGiveNothing) {
-  EXPECT_EQ(Encode(TextEncoding::UTF7(), u"abc").bytes.Size(), 0u);
-  EXPECT_FALSE(Encode(TextEncoding::ASCII(), u"abc").exact);
-  EXPECT_TRUE(Decode(TextEncoding::UTF7(), View(Bytes{0x41})).text.empty());
+  EXPECT_TRUE(Save(TextEncoding::UTF7(), u"abc").bytes.empty());
+  EXPECT_FALSE(Save(TextEncoding::ASCII(), u"abc").exact);
+  const ControlText never = Load(TextEncoding::UTF7(), Bytes{0x41});
+  EXPECT_TRUE(never.text.empty());
+  EXPECT_FALSE(never.complete);
 }
 
 }  // namespace

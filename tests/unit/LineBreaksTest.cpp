@@ -3,12 +3,25 @@
 #include <random>
 #include <string>
 
-#include "text/LineBreaks.h"
+#include "tests/fuzz/Reference.h"
+#include "text/ControlText.h"
 
 namespace dide {
 namespace {
 
-TEST(NormaliseLineBreaks, EveryBreakBecomesCrLf) {
+// The breaks of a load, which makes them CR LF on the way, from a UTF-16 and
+// from a UTF-8 file of the text; both must give the same.
+std::u16string NormaliseLineBreaks(const std::u16string& text) {
+  const reference::Bytes utf16 = reference::EncodeUtf16(text, true);
+  const ControlText from_utf16 =
+      DecodeForControl(TextEncoding::Unicode(), reference::AsSpan(utf16));
+  const reference::Bytes utf8 = reference::EncodeUtf8(text);
+  const ControlText from_utf8 = DecodeForControl(TextEncoding::UTF8(), reference::AsSpan(utf8));
+  EXPECT_EQ(from_utf8.text, from_utf16.text);
+  return from_utf16.text;
+}
+
+TEST(LoadLineBreaks, EveryBreakBecomesCrLf) {
   struct Case {
     std::u16string in;
     std::u16string out;
@@ -23,7 +36,7 @@ TEST(NormaliseLineBreaks, EveryBreakBecomesCrLf) {
       {u"a\r", u"a\r\n"},        // a CR at the very end
       {u"\n", u"\r\n"},
       {u"\r\n\n", u"\r\n\r\n"},
-      {std::u16string(u"a\0\nb", 4), std::u16string(u"a\0\r\nb", 5)},  // U+0000 copied
+      {std::u16string(u"a\r\0\nb", 5), u"a\r\n"},  // the text ends before a U+0000
       {u"a\n\rb", u"a\r\n\r\nb"},
   };
   for (const Case& c : cases)
@@ -31,10 +44,10 @@ TEST(NormaliseLineBreaks, EveryBreakBecomesCrLf) {
 }
 
 // A plain reference written straight from the rule: scan, and emit CR LF for
-// each break.
+// each break, up to the first U+0000.
 std::u16string Reference(const std::u16string& in) {
   std::u16string out;
-  for (std::size_t i = 0; i < in.size(); ++i) {
+  for (std::size_t i = 0; i < in.size() && in[i] != u'\0'; ++i) {
     if (in[i] == u'\r') {
       out += u"\r\n";
       if (i + 1 < in.size() && in[i + 1] == u'\n')
@@ -48,7 +61,7 @@ std::u16string Reference(const std::u16string& in) {
   return out;
 }
 
-TEST(NormaliseLineBreaks, AgreesWithAPlainScanOnRandomText) {
+TEST(LoadLineBreaks, AgreesWithAPlainScanOnRandomText) {
   std::mt19937 random(7);
   const char16_t alphabet[] = {u'\r', u'\n', u'a', u'\0', u'\u3042'};
   for (int round = 0; round < 20000; ++round) {

@@ -10,9 +10,11 @@
 #include <sstream>
 #include <string>
 
-#include "sys/ByteBuffer.h"
+#include "sys/Files.h"
 #include "sys/MemoryAdvice.h"
-#include "sys/TextOfSize.h"
+#include "tests/unit/TempDir.h"
+#include "text/TextOfSize.h"
+#include "util/ByteBuffer.h"
 
 namespace dide::sys {
 namespace {
@@ -95,13 +97,17 @@ TEST(AdviseLargePages, MarksTheWholeLargePagesInsideABlockAndNothingElse) {
   }
 }
 
-TEST(AdviseLargePages, BigBuffersAndTextsAreAdvised) {
+TEST(AdviseLargePages, BigFilesReadWholeAndBigTextsAreAdvised) {
   if (!KernelHasLargePages())
     GTEST_SKIP() << "this kernel has no transparent huge pages";
-  const ByteBuffer bytes(std::size_t{16} << 20);
+  const test::TempDir dir;
+  test::WriteBytes(dir / "big", test::Bytes(std::size_t{16} << 20, 'x'));
+  ByteBuffer bytes;
+  ASSERT_TRUE(ReadWholeFile(test::ToPath(dir / "big"), bytes).IsOk());
   EXPECT_TRUE(AdvisedAt(bytes.Data() + (std::size_t{8} << 20)));
+  EXPECT_EQ(bytes.Data()[std::size_t{8} << 20], std::byte{'x'});
   const std::u16string text =
-      TextOfSize(std::size_t{8} << 20, [](char16_t* out) { out[0] = u'a'; });
+      dide::TextOfSize(std::size_t{8} << 20, [](char16_t* out) { out[0] = u'a'; });
   EXPECT_TRUE(AdvisedAt(text.data() + (std::size_t{4} << 20)));
   EXPECT_EQ(text[0], u'a');
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "sys/Parallel.h"
 #include "text/LineBreaks.h"
 #include "text/simd/Cpu.h"
 #include "text/simd/Paragraphs.h"
@@ -44,20 +43,15 @@ TEST(ParagraphsToLineBreaks, Cases) {
     EXPECT_EQ(ParagraphsToLineBreaks(c.in), c.out);
 }
 
-TEST(ParagraphsToLineBreaks, AgreesWithAPlainLoopInAnyPieces) {
+TEST(ParagraphsToLineBreaks, AgreesWithAPlainLoop) {
   std::mt19937 random(31);
   const char16_t alphabet[] = {u'a', u'\u3042', u'\u2029', u'\r', u'\n', u'\0'};
-  for (const auto& [most, bytes] :
-       {std::pair<std::size_t, std::size_t>{0, 4 << 20}, {8, 5}, {3, 1}}) {
-    sys::SetPieceLimits(most, bytes);
-    for (int round = 0; round < 400; ++round) {
-      std::u16string text(random() % 300, u'a');
-      for (char16_t& c : text)
-        c = alphabet[random() % (random() % 40 == 0 ? 6 : 5)];
-      ASSERT_EQ(ParagraphsToLineBreaks(text), Plain(text)) << "round " << round;
-    }
+  for (int round = 0; round < 400; ++round) {
+    std::u16string text(random() % 300, u'a');
+    for (char16_t& c : text)
+      c = alphabet[random() % (random() % 40 == 0 ? 6 : 5)];
+    ASSERT_EQ(ParagraphsToLineBreaks(text), Plain(text)) << "round " << round;
   }
-  sys::SetPieceLimits(0, std::size_t{4} << 20);
 }
 
 // The fast forms of the two passes against the scalar reference: separators

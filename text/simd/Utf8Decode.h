@@ -55,7 +55,7 @@ char16_t* ConvertUtf8Avx2(const unsigned char* bytes, std::size_t size, char16_t
                           bool normalise);
 #endif
 
-// Pieces the fast forms share with the scalar one, for the bytes that do not
+// Parts the fast forms share with the scalar one, for the bytes that do not
 // fill a whole vector.
 namespace scalar {
 
