@@ -1,4 +1,5 @@
 #include "text/TextChunks.h"
+#include "text/Characters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,14 +7,6 @@
 #include "text/simd/Paragraphs.h"
 
 namespace dide {
-namespace {
-
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-
-}  // namespace
-
 TextChunks::TextChunks(std::size_t chunk_units, ChunkTaker take)
     : chunk_units_(std::max<std::size_t>(chunk_units, 2)),
       take_(std::move(take)),
@@ -57,7 +50,7 @@ bool TextChunks::HandOver(bool last) {
   std::size_t cut = size_;
   // The unit that may pair with the next part's first stays for the next
   // chunk.
-  if (!last && cut > 0 && (IsHighSurrogate(buffer_[cut - 1]) || buffer_[cut - 1] == u'\r'))
+  if (!last && cut > 0 && (IsHighSurrogate(buffer_[cut - 1]) || buffer_[cut - 1] == kCR))
     --cut;
   if (cut > 0 && !take_(std::u16string_view(buffer_.get(), cut)))
     stopped_ = true;

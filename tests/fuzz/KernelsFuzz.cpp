@@ -215,7 +215,7 @@ void CheckChunkEncoder(const std::u16string& text, const Bytes& cuts) {
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t size = cuts.empty() ? text.size() : 1 + cuts[next_cut++ % cuts.size()];
       std::size_t end = std::min(text.size(), at + size);
-      if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+      while (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
         ++end;
       const Bytes bytes =
           ref::ToBytes(encoder.Encode(std::u16string_view(text).substr(at, end - at)));

@@ -181,7 +181,7 @@ TEST(ChunkEncoder, TheChunksJoinUpToThePlainFormsBytes) {
       Bytes got;
       for (std::size_t at = 0; at < text.size();) {
         std::size_t end = std::min(text.size(), at + 1 + random() % 90);
-        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
+        while (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF)
           ++end;
         const std::span<const std::byte> bytes =
             encoder.Encode(std::u16string_view(text).substr(at, end - at));

@@ -3,6 +3,7 @@
 // advised MADV_HUGEPAGE). Only whole 2 MiB pages inside a block are advised.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -110,6 +111,45 @@ TEST(AdviseLargePages, BigFilesReadWholeAndBigTextsAreAdvised) {
       dide::TextOfSize(std::size_t{8} << 20, [](char16_t* out) { out[0] = u'a'; });
   EXPECT_TRUE(AdvisedAt(text.data() + (std::size_t{4} << 20)));
   EXPECT_EQ(text[0], u'a');
+}
+
+// Released pages of private memory read as zeros afterwards: exactly the
+// whole pages inside the block lose their bytes, the partial pages at its
+// ends keep theirs.
+TEST(ReleasePages, GivesBackTheWholePagesInsideABlockAndNothingElse) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  struct Case {
+    const char* what;
+    std::size_t offset;  // of the block from a page's start
+    std::size_t bytes;
+    bool first_page;   // the page the block starts in is given back
+    bool second_page;  // the next one is
+  };
+  const Case cases[] = {
+      {"two aligned pages", 0, 2 * page, true, true},
+      {"starting a byte past a page's start", 1, 3 * page, false, true},
+      {"one page less one byte", 0, page - 1, false, false},
+      {"ending a byte short of the second page's end", 0, 2 * page - 1, true, false},
+      {"nothing", 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Mapping mapping(4 * page);
+    char* const start = mapping.Aligned();
+    ASSERT_NE(start, nullptr);
+    for (std::size_t i = 0; i < 4 * page; ++i)
+      start[i] = 'x';
+    ReleasePages(start + c.offset, c.bytes);
+    EXPECT_EQ(start[page / 2], c.first_page ? '\0' : 'x');
+    EXPECT_EQ(start[page + page / 2], c.second_page ? '\0' : 'x');
+    EXPECT_EQ(start[3 * page + 1], 'x');
+  }
+}
+
+TEST(RoomFor, SaysNoToMoreThanTheAddressSpaceHolds) {
+  EXPECT_TRUE(RoomFor(0));
+  EXPECT_TRUE(RoomFor(std::size_t{64} << 20));
+  EXPECT_FALSE(RoomFor(static_cast<std::size_t>(-1) / 2));
 }
 
 }  // namespace

@@ -3,17 +3,20 @@
 // the bytes where the rules change) at every offset around the edges of the
 // 16-, 32- and 64-byte blocks and near the end, then long random texts at
 // every alignment. The scalar reference itself is held against the plain
-// UTF-8 decoder of the codec tests.
+// UTF-8 decoder of tests/fuzz/Reference.h on every sequence of up to four of
+// the bytes where the rules change.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/Reference.h"
 #include "text/simd/Cpu.h"
 #include "text/simd/Utf8Decode.h"
 
@@ -119,6 +122,30 @@ Bytes Embedded(const Bytes& piece, std::size_t offset, std::size_t after) {
 const unsigned char kTelling[] = {0x00, 0x0A, 0x0D, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
                                   0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xED,
                                   0xEE, 0xEF, 0xF0, 0xF1, 0xF4, 0xF5, 0xFF};
+
+TEST(SimdUtf8, TheScalarFormAgreesWithThePlainDecoder) {
+  std::vector<Bytes> sequences = {{}};
+  for (std::size_t length = 0; length < 4; ++length) {
+    const std::size_t from = sequences.size();
+    for (std::size_t i = 0; i < from; ++i) {
+      if (sequences[i].size() != length)
+        continue;
+      for (const unsigned char b : kTelling) {
+        Bytes longer = sequences[i];
+        longer.push_back(b);
+        sequences.push_back(longer);
+      }
+    }
+  }
+  for (const Bytes& bytes : sequences) {
+    const std::optional<std::u16string> plain = reference::DecodeUtf8(bytes);
+    ASSERT_EQ(ScanUtf8Scalar(bytes.data(), bytes.size()).well_formed, plain.has_value())
+        << Show(bytes);
+    if (plain) {
+      ASSERT_EQ(ScalarText(bytes, false), *plain) << Show(bytes);
+    }
+  }
+}
 
 TEST(SimdUtf8, EveryShortSequenceAtEveryBlockEdge) {
   std::vector<Variant> variants = FastVariants();

@@ -6,6 +6,7 @@
 // processor has under the plain names.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "text/simd/Cpu.h"
 
@@ -35,4 +36,21 @@ char16_t* CopyParagraphsSse2(const char16_t* units, std::size_t count, char16_t*
 char16_t* CopyParagraphsAvx2(const char16_t* units, std::size_t count, char16_t* out);
 #endif
 
+// Parts the fast forms share with the scalar one.
+namespace scalar {
+
+// The units of a block of the fast forms.
+constexpr std::size_t kParagraphBlock = 64;
+
+// Continues a scan over units [begin, count) with `separators` counted so far.
+ParagraphScan ScanParagraphsFrom(const char16_t* units, std::size_t begin, std::size_t count,
+                                 std::size_t separators);
+// Copies units [begin, count), each U+2029 as CR LF; returns the end.
+char16_t* CopyParagraphsFrom(const char16_t* units, std::size_t begin, std::size_t count,
+                             char16_t* out);
+// Copies the block of kParagraphBlock units whose separators are `separators`
+// (bit i: unit i); returns the end.
+char16_t* CopyParagraphBlock(const char16_t* p, std::uint64_t separators, char16_t* out);
+
+}  // namespace scalar
 }  // namespace dide::simd

@@ -2,17 +2,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/Characters.h"
 #include "text/simd/Utf16Units.h"
 
 namespace dide::simd {
 namespace scalar {
-namespace {
-
-constexpr char16_t kCR = u'\r';
-constexpr char16_t kLF = u'\n';
-
-}  // namespace
-
 char16_t UnitAt(const unsigned char* bytes, std::size_t i, bool swap) {
   const unsigned char* p = bytes + 2 * i;
   // The two bytes in memory order, then as this processor reads a unit.
@@ -74,30 +68,4 @@ char16_t* CopyUnitsScalar(const unsigned char* bytes, std::size_t count, char16_
                           bool normalise) {
   return scalar::CopyUnits(bytes, 0, count, count, out, swap, normalise);
 }
-
-UnitScan ScanUnits(const unsigned char* bytes, std::size_t count, bool swap, bool stop_at_nul) {
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (HasAvx2())
-    return ScanUnitsAvx2(bytes, count, swap, stop_at_nul);
-#endif
-#if defined(__SSE2__)
-  return ScanUnitsSse2(bytes, count, swap, stop_at_nul);
-#else
-  return ScanUnitsScalar(bytes, count, swap, stop_at_nul);
-#endif
-}
-
-char16_t* CopyUnits(const unsigned char* bytes, std::size_t count, char16_t* out, bool swap,
-                    bool normalise) {
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (HasAvx2())
-    return CopyUnitsAvx2(bytes, count, out, swap, normalise);
-#endif
-#if defined(__SSE2__)
-  return CopyUnitsSse2(bytes, count, out, swap, normalise);
-#else
-  return CopyUnitsScalar(bytes, count, out, swap, normalise);
-#endif
-}
-
 }  // namespace dide::simd

@@ -13,6 +13,7 @@
 // last byte lowest; masks and shifts then make the code unit of any of the
 // three lengths. Runs of ASCII are widened 32 bytes at a time; characters of
 // four bytes go through the scalar piece.
+#include "text/Characters.h"
 #include "text/simd/Utf8Decode.h"
 
 #if defined(DIDE_HAVE_AVX2_KERNELS)
@@ -25,9 +26,6 @@
 
 namespace dide::simd {
 namespace {
-
-constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kLF = 0x0A;
 
 // --- The check -------------------------------------------------------------
 
@@ -177,8 +175,8 @@ DIDE_AVX2 inline std::size_t Popcount(std::uint64_t mask) {
 DIDE_AVX2 void TallyBreaks(const Block& block, std::size_t offset, std::uint64_t unit_bits,
                            std::uint64_t extra_bits, std::size_t units_before,
                            scalar::Utf8Tally& tally) {
-  std::uint64_t cr = block.Equal(kCR);
-  std::uint64_t lf = block.Equal(kLF);
+  std::uint64_t cr = block.Equal(kCRByte);
+  std::uint64_t lf = block.Equal(kLFByte);
   const std::uint64_t zero = block.Equal(0);
   if (zero != 0) {
     const std::uint64_t below = (zero & (0 - zero)) - 1;
@@ -196,8 +194,8 @@ DIDE_AVX2 void TallyBreaks(const Block& block, std::size_t offset, std::uint64_t
 // Lone breaks among the 64 bytes of `block`: CR not followed by LF, LF not
 // preceded by CR, given the bytes just before and after the block.
 DIDE_AVX2 inline std::uint64_t LoneBreaks(const Block& block, bool cr_before, bool lf_after) {
-  const std::uint64_t cr = block.Equal(kCR);
-  const std::uint64_t lf = block.Equal(kLF);
+  const std::uint64_t cr = block.Equal(kCRByte);
+  const std::uint64_t lf = block.Equal(kLFByte);
   const std::uint64_t lf_next = lf >> 1 | std::uint64_t{lf_after} << 63;
   const std::uint64_t cr_previous = cr << 1 | (cr_before ? 1 : 0);
   return (cr & ~lf_next) | (lf & ~cr_previous);
@@ -372,7 +370,7 @@ DIDE_AVX2 char16_t* ConvertUtf8Avx2(const unsigned char* bytes, std::size_t size
     const Block block(p);
     const std::uint64_t high = Block::Join(block.lo, block.hi);
     const std::uint64_t lone =
-        normalise ? LoneBreaks(block, p > bytes && p[-1] == kCR, p[64] == kLF) : 0;
+        normalise ? LoneBreaks(block, p > bytes && p[-1] == kCRByte, p[64] == kLFByte) : 0;
     if ((high | lone) == 0) {
       for (int k = 0; k < 64; k += 16)
         Widen16(p + k, out + k);
@@ -422,7 +420,7 @@ DIDE_AVX2 char16_t* ConvertUtf8Avx2(const unsigned char* bytes, std::size_t size
     }
     p += at;
   }
-  return scalar::ConvertUtf8(p, end, out, normalise, p > bytes && p[-1] == kCR, false);
+  return scalar::ConvertUtf8(p, end, out, normalise, p > bytes && p[-1] == kCRByte, false);
 }
 
 }  // namespace dide::simd

@@ -3,14 +3,12 @@
 // that do not fill a vector.
 #include <cstdint>
 
+#include "text/Characters.h"
 #include "text/simd/Utf8Decode.h"
 
 namespace dide::simd {
 namespace scalar {
 namespace {
-
-constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kLF = 0x0A;
 
 bool IsContinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
@@ -29,11 +27,11 @@ void TallyUtf8(const unsigned char* bytes, std::size_t begin, std::size_t end, U
     if (b == 0) {
       tally.nul = i;
       tally.prefix_units = tally.units - 1;
-    } else if (b == kCR) {
+    } else if (b == kCRByte) {
       ++tally.missing_halves;  // paid back if an LF follows
       tally.last_was_cr = true;
     } else {
-      if (b == kLF) {
+      if (b == kLFByte) {
         if (tally.last_was_cr) {
           --tally.missing_halves;
         } else {
@@ -118,11 +116,11 @@ char16_t* ConvertUtf8(const unsigned char* p, const unsigned char* end, char16_t
   const unsigned char* const begin = p;
   while (p < end) {
     const unsigned char b = *p;
-    if (normalise && (b == kCR || b == kLF)) {
+    if (normalise && (b == kCRByte || b == kLFByte)) {
       // A break outside a CR LF pair is written as the pair; the halves of a
       // pair are written as they are.
-      const bool paired =
-          b == kCR ? (p + 1 < end ? p[1] == kLF : next_lf) : (p > begin ? p[-1] == kCR : prev_cr);
+      const bool paired = b == kCRByte ? (p + 1 < end ? p[1] == kLFByte : next_lf)
+                                       : (p > begin ? p[-1] == kCRByte : prev_cr);
       if (!paired) {
         *out++ = u'\r';
         *out++ = u'\n';

@@ -1,6 +1,7 @@
 // The UTF-8 passes with SSE2: blocks of plain ASCII, by far the most common
 // bytes, are counted and widened sixteen at a time; SSE2 has no byte shuffle
 // for the other characters, so those go through the scalar pieces.
+#include "text/Characters.h"
 #include "text/simd/Utf8Decode.h"
 
 #if defined(__SSE2__)
@@ -12,9 +13,6 @@
 
 namespace dide::simd {
 namespace {
-
-constexpr unsigned char kCR = 0x0D;
-constexpr unsigned char kLF = 0x0A;
 
 // 64 bytes as four vectors, and masks over them: bit i stands for byte i.
 struct Block {
@@ -61,8 +59,8 @@ int Popcount(std::uint64_t mask) {
 // counted as `unit_bits` plus `extra_bits`.
 void TallyBreaks(const Block& block, std::size_t offset, std::uint64_t unit_bits,
                  std::uint64_t extra_bits, std::size_t units_before, scalar::Utf8Tally& tally) {
-  std::uint64_t cr = block.Equal(kCR);
-  std::uint64_t lf = block.Equal(kLF);
+  std::uint64_t cr = block.Equal(kCRByte);
+  std::uint64_t lf = block.Equal(kLFByte);
   const std::uint64_t zero = block.Equal(0);
   if (zero != 0) {
     const std::uint64_t below = (zero & (0 - zero)) - 1;
@@ -78,18 +76,18 @@ void TallyBreaks(const Block& block, std::size_t offset, std::uint64_t unit_bits
 }
 
 // Lone breaks among the 64 bytes at p: CR not followed by LF, LF not
-// preceded by CR. p[-1] (when `has_before`) and p[64] are read.
+// preceded by CR. `cr_before` tells whether the byte before p is a CR;
+// p[64] is read.
 std::uint64_t LoneBreaks(const unsigned char* p, bool cr_before) {
   const Block block(p);
-  const std::uint64_t cr = block.Equal(kCR);
-  const std::uint64_t lf = block.Equal(kLF);
-  const std::uint64_t lf_after = lf >> 1 | std::uint64_t{p[64] == kLF} << 63;
+  const std::uint64_t cr = block.Equal(kCRByte);
+  const std::uint64_t lf = block.Equal(kLFByte);
+  const std::uint64_t lf_after = lf >> 1 | std::uint64_t{p[64] == kLFByte} << 63;
   const std::uint64_t cr_before_bits = cr << 1 | (cr_before ? 1 : 0);
   return (cr & ~lf_after) | (lf & ~cr_before_bits);
 }
 
-// Converts the well-formed characters of [p, q), reading no further than
-// `limit`.
+// Converts the well-formed characters of [p, q), reading no further than q.
 char16_t* ConvertRun(const unsigned char* p, const unsigned char* q, char16_t* out) {
   const __m128i zero = _mm_setzero_si128();
   while (q - p >= 16) {
@@ -163,7 +161,7 @@ char16_t* ConvertUtf8Sse2(const unsigned char* bytes, std::size_t size, char16_t
   const unsigned char* done = bytes;  // converted up to here
   const unsigned char* s = bytes;     // lone breaks found up to here
   while (end - s > 64) {
-    std::uint64_t lone = LoneBreaks(s, s > bytes && s[-1] == kCR);
+    std::uint64_t lone = LoneBreaks(s, s > bytes && s[-1] == kCRByte);
     for (; lone != 0; lone &= lone - 1) {
       const unsigned char* at = s + std::countr_zero(lone);
       out = ConvertRun(done, at, out);
@@ -180,7 +178,7 @@ char16_t* ConvertUtf8Sse2(const unsigned char* bytes, std::size_t size, char16_t
       done = until;
     }
   }
-  return scalar::ConvertUtf8(done, end, out, true, done > bytes && done[-1] == kCR, false);
+  return scalar::ConvertUtf8(done, end, out, true, done > bytes && done[-1] == kCRByte, false);
 }
 
 }  // namespace dide::simd

@@ -1,21 +1,11 @@
 // The scalar reference of the UTF-8 encode, one unit or pair at a time.
 #include <cstdint>
 
+#include "text/Characters.h"
 #include "text/simd/Utf8Encode.h"
 
 namespace dide::simd {
 namespace scalar {
-namespace {
-
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-}  // namespace
-
 void SizeAsUtf8(const char16_t* text, std::size_t begin, std::size_t count, Utf8Size& size) {
   for (std::size_t i = begin; i < count; ++i) {
     const char16_t c = text[i];
@@ -74,29 +64,4 @@ void EncodeAsUtf8Scalar(const char16_t* text, std::size_t count, unsigned char* 
   for (std::size_t i = 0; i < count;)
     i = scalar::EncodeCharacter(text, i, count, out);
 }
-
-Utf8Size SizeAsUtf8(const char16_t* text, std::size_t count) {
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (HasAvx2())
-    return SizeAsUtf8Avx2(text, count);
-#endif
-#if defined(__SSE2__)
-  return SizeAsUtf8Sse2(text, count);
-#else
-  return SizeAsUtf8Scalar(text, count);
-#endif
-}
-
-void EncodeAsUtf8(const char16_t* text, std::size_t count, unsigned char* out) {
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (HasAvx2())
-    return EncodeAsUtf8Avx2(text, count, out);
-#endif
-#if defined(__SSE2__)
-  return EncodeAsUtf8Sse2(text, count, out);
-#else
-  return EncodeAsUtf8Scalar(text, count, out);
-#endif
-}
-
 }  // namespace dide::simd

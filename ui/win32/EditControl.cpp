@@ -61,8 +61,7 @@ bool EditControl::ReplaceText(std::u16string text) {
   // One WM_SETTEXT, which the line list brackets with SuspendRepaint: under Wine
   // nearly all of a big load's time is the control measuring every line in
   // the editor's font, some 35 microseconds a line, whatever way the text
-  // arrives. Handing it a buffer of ours (EM_SETHANDLE), hiding the control
-  // or giving it no size while the text goes in measured no faster.
+  // arrives, so no other way of handing it over is faster.
   // The control answers FALSE, keeping its text, when it cannot allocate
   // room for the new one.
   return SetWindowTextW(edit_, sys::AsWide(text)) != FALSE;
