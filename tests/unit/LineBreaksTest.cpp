@@ -11,7 +11,7 @@ namespace {
 
 // The breaks of a load, which makes them CR LF on the way, from a UTF-16 and
 // from a UTF-8 file of the text; both must give the same.
-std::u16string NormaliseLineBreaks(const std::u16string& text) {
+std::u16string LoadedBreaks(const std::u16string& text) {
   const reference::Bytes utf16 = reference::EncodeUtf16(text, true);
   const ControlText from_utf16 =
       DecodeForControl(TextEncoding::Unicode(), reference::AsSpan(utf16));
@@ -40,7 +40,7 @@ TEST(LoadLineBreaks, EveryBreakBecomesCrLf) {
       {u"a\n\rb", u"a\r\n\r\nb"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(NormaliseLineBreaks(c.in), c.out);
+    EXPECT_EQ(LoadedBreaks(c.in), c.out);
 }
 
 // A plain reference written straight from the rule: scan, and emit CR LF for
@@ -68,7 +68,7 @@ TEST(LoadLineBreaks, AgreesWithAPlainScanOnRandomText) {
     std::u16string text(random() % 24, u'a');
     for (char16_t& c : text)
       c = alphabet[random() % 5];
-    const std::u16string result = NormaliseLineBreaks(text);
+    const std::u16string result = LoadedBreaks(text);
     ASSERT_EQ(result, Reference(text));
     // No CR or LF stands outside a CR LF pair.
     for (std::size_t i = 0; i < result.size(); ++i) {
