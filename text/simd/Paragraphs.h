@@ -18,7 +18,7 @@ struct ParagraphScan {
 };
 
 ParagraphScan ScanParagraphs(const char16_t* units, std::size_t count);
-ParagraphScan ScanParagraphsScalar(const char16_t* units, std::size_t count);
+inline ParagraphScan ScanParagraphsScalar(const char16_t* units, std::size_t count);
 #if defined(__SSE2__)
 ParagraphScan ScanParagraphsSse2(const char16_t* units, std::size_t count);
 #endif
@@ -28,7 +28,7 @@ ParagraphScan ScanParagraphsAvx2(const char16_t* units, std::size_t count);
 
 // Writes the `count` units, each U+2029 as CR LF; returns the end.
 char16_t* CopyParagraphs(const char16_t* units, std::size_t count, char16_t* out);
-char16_t* CopyParagraphsScalar(const char16_t* units, std::size_t count, char16_t* out);
+inline char16_t* CopyParagraphsScalar(const char16_t* units, std::size_t count, char16_t* out);
 #if defined(__SSE2__)
 char16_t* CopyParagraphsSse2(const char16_t* units, std::size_t count, char16_t* out);
 #endif
@@ -53,4 +53,16 @@ char16_t* CopyParagraphsFrom(const char16_t* units, std::size_t begin, std::size
 char16_t* CopyParagraphBlock(const char16_t* p, std::uint64_t separators, char16_t* out);
 
 }  // namespace scalar
+
+// The scalar reference over a whole input: the parts above, which the fast
+// forms run for what does not fill a vector, over all of it. Inline, so
+// that only what calls it carries it: the tests, and a build without SSE2.
+inline ParagraphScan ScanParagraphsScalar(const char16_t* units, std::size_t count) {
+  return scalar::ScanParagraphsFrom(units, 0, count, 0);
+}
+
+inline char16_t* CopyParagraphsScalar(const char16_t* units, std::size_t count, char16_t* out) {
+  return scalar::CopyParagraphsFrom(units, 0, count, out);
+}
+
 }  // namespace dide::simd

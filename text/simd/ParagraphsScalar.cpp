@@ -48,13 +48,4 @@ char16_t* CopyParagraphBlock(const char16_t* p, std::uint64_t separators, char16
 }
 
 }  // namespace scalar
-
-ParagraphScan ScanParagraphsScalar(const char16_t* units, std::size_t count) {
-  return scalar::ScanParagraphsFrom(units, 0, count, 0);
-}
-
-char16_t* CopyParagraphsScalar(const char16_t* units, std::size_t count, char16_t* out) {
-  return scalar::CopyParagraphsFrom(units, 0, count, out);
-}
-
 }  // namespace dide::simd

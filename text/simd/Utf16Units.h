@@ -25,8 +25,8 @@ struct UnitScan {
 };
 
 UnitScan ScanUnits(const unsigned char* bytes, std::size_t count, bool swap, bool stop_at_nul);
-UnitScan ScanUnitsScalar(const unsigned char* bytes, std::size_t count, bool swap,
-                         bool stop_at_nul);
+inline UnitScan ScanUnitsScalar(const unsigned char* bytes, std::size_t count, bool swap,
+                                bool stop_at_nul);
 #if defined(__SSE2__)
 UnitScan ScanUnitsSse2(const unsigned char* bytes, std::size_t count, bool swap, bool stop_at_nul);
 #endif
@@ -38,8 +38,8 @@ UnitScan ScanUnitsAvx2(const unsigned char* bytes, std::size_t count, bool swap,
 // units are the whole text) and returns the end of what it wrote.
 char16_t* CopyUnits(const unsigned char* bytes, std::size_t count, char16_t* out, bool swap,
                     bool normalise);
-char16_t* CopyUnitsScalar(const unsigned char* bytes, std::size_t count, char16_t* out, bool swap,
-                          bool normalise);
+inline char16_t* CopyUnitsScalar(const unsigned char* bytes, std::size_t count, char16_t* out,
+                                 bool swap, bool normalise);
 #if defined(__SSE2__)
 char16_t* CopyUnitsSse2(const unsigned char* bytes, std::size_t count, char16_t* out, bool swap,
                         bool normalise);
@@ -65,4 +65,18 @@ char16_t* CopyUnits(const unsigned char* bytes, std::size_t begin, std::size_t e
                     std::size_t count, char16_t* out, bool swap, bool normalise);
 
 }  // namespace scalar
+
+// The scalar reference over a whole input: the parts above, which the fast
+// forms run for what does not fill a vector, over all of it. Inline, so
+// that only what calls it carries it: the tests, and a build without SSE2.
+inline UnitScan ScanUnitsScalar(const unsigned char* bytes, std::size_t count, bool swap,
+                                bool stop_at_nul) {
+  return scalar::ScanUnitsFrom(bytes, 0, count, swap, stop_at_nul, 0, false);
+}
+
+inline char16_t* CopyUnitsScalar(const unsigned char* bytes, std::size_t count, char16_t* out,
+                                 bool swap, bool normalise) {
+  return scalar::CopyUnits(bytes, 0, count, count, out, swap, normalise);
+}
+
 }  // namespace dide::simd

@@ -58,14 +58,4 @@ char16_t* CopyUnits(const unsigned char* bytes, std::size_t begin, std::size_t e
 }
 
 }  // namespace scalar
-
-UnitScan ScanUnitsScalar(const unsigned char* bytes, std::size_t count, bool swap,
-                         bool stop_at_nul) {
-  return scalar::ScanUnitsFrom(bytes, 0, count, swap, stop_at_nul, 0, false);
-}
-
-char16_t* CopyUnitsScalar(const unsigned char* bytes, std::size_t count, char16_t* out, bool swap,
-                          bool normalise) {
-  return scalar::CopyUnits(bytes, 0, count, count, out, swap, normalise);
-}
 }  // namespace dide::simd

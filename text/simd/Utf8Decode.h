@@ -31,7 +31,7 @@ struct Utf8Scan {
 };
 
 Utf8Scan ScanUtf8(const unsigned char* bytes, std::size_t size);
-Utf8Scan ScanUtf8Scalar(const unsigned char* bytes, std::size_t size);
+inline Utf8Scan ScanUtf8Scalar(const unsigned char* bytes, std::size_t size);
 #if defined(__SSE2__)
 Utf8Scan ScanUtf8Sse2(const unsigned char* bytes, std::size_t size);
 #endif
@@ -44,8 +44,8 @@ Utf8Scan ScanUtf8Avx2(const unsigned char* bytes, std::size_t size);
 // preceded by CR is written as CR LF (the bytes are taken as the whole text:
 // nothing precedes or follows them).
 char16_t* ConvertUtf8(const unsigned char* bytes, std::size_t size, char16_t* out, bool normalise);
-char16_t* ConvertUtf8Scalar(const unsigned char* bytes, std::size_t size, char16_t* out,
-                            bool normalise);
+inline char16_t* ConvertUtf8Scalar(const unsigned char* bytes, std::size_t size, char16_t* out,
+                                   bool normalise);
 #if defined(__SSE2__)
 char16_t* ConvertUtf8Sse2(const unsigned char* bytes, std::size_t size, char16_t* out,
                           bool normalise);
@@ -90,4 +90,21 @@ char16_t* ConvertUtf8(const unsigned char* p, const unsigned char* end, char16_t
 const unsigned char* ConvertCharacter(const unsigned char* p, char16_t*& out);
 
 }  // namespace scalar
+
+// The scalar reference over a whole input: the parts above, which the fast
+// forms run for what does not fill a vector, over all of it. Inline, so
+// that only what calls it carries it: the tests, and a build without SSE2.
+inline Utf8Scan ScanUtf8Scalar(const unsigned char* bytes, std::size_t size) {
+  const unsigned char* p = bytes;
+  const bool well_formed = scalar::ValidateUtf8(p, bytes + size, bytes + size);
+  scalar::Utf8Tally tally;
+  scalar::TallyUtf8(bytes, 0, size, tally);
+  return scalar::Finish(tally, size, well_formed);
+}
+
+inline char16_t* ConvertUtf8Scalar(const unsigned char* bytes, std::size_t size, char16_t* out,
+                                   bool normalise) {
+  return scalar::ConvertUtf8(bytes, bytes + size, out, normalise, false, false);
+}
+
 }  // namespace dide::simd

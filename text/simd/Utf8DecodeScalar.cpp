@@ -136,18 +136,4 @@ char16_t* ConvertUtf8(const unsigned char* p, const unsigned char* end, char16_t
 }
 
 }  // namespace scalar
-
-Utf8Scan ScanUtf8Scalar(const unsigned char* bytes, std::size_t size) {
-  const unsigned char* p = bytes;
-  const bool well_formed = scalar::ValidateUtf8(p, bytes + size, bytes + size);
-  scalar::Utf8Tally tally;
-  scalar::TallyUtf8(bytes, 0, size, tally);
-  return scalar::Finish(tally, size, well_formed);
-}
-
-char16_t* ConvertUtf8Scalar(const unsigned char* bytes, std::size_t size, char16_t* out,
-                            bool normalise) {
-  return scalar::ConvertUtf8(bytes, bytes + size, out, normalise, false, false);
-}
-
 }  // namespace dide::simd

@@ -18,7 +18,7 @@ struct Utf8Size {
 };
 
 Utf8Size SizeAsUtf8(const char16_t* text, std::size_t count);
-Utf8Size SizeAsUtf8Scalar(const char16_t* text, std::size_t count);
+inline Utf8Size SizeAsUtf8Scalar(const char16_t* text, std::size_t count);
 #if defined(__SSE2__)
 Utf8Size SizeAsUtf8Sse2(const char16_t* text, std::size_t count);
 #endif
@@ -28,7 +28,7 @@ Utf8Size SizeAsUtf8Avx2(const char16_t* text, std::size_t count);
 
 // Writes the SizeAsUtf8(text, count).bytes bytes of the text to `out`.
 void EncodeAsUtf8(const char16_t* text, std::size_t count, unsigned char* out);
-void EncodeAsUtf8Scalar(const char16_t* text, std::size_t count, unsigned char* out);
+inline void EncodeAsUtf8Scalar(const char16_t* text, std::size_t count, unsigned char* out);
 #if defined(__SSE2__)
 void EncodeAsUtf8Sse2(const char16_t* text, std::size_t count, unsigned char* out);
 #endif
@@ -48,4 +48,19 @@ std::size_t EncodeCharacter(const char16_t* text, std::size_t i, std::size_t cou
                             unsigned char*& out);
 
 }  // namespace scalar
+
+// The scalar reference over a whole input: the parts above, which the fast
+// forms run for what does not fill a vector, over all of it. Inline, so
+// that only what calls it carries it: the tests, and a build without SSE2.
+inline Utf8Size SizeAsUtf8Scalar(const char16_t* text, std::size_t count) {
+  Utf8Size size;
+  scalar::SizeAsUtf8(text, 0, count, size);
+  return size;
+}
+
+inline void EncodeAsUtf8Scalar(const char16_t* text, std::size_t count, unsigned char* out) {
+  for (std::size_t i = 0; i < count;)
+    i = scalar::EncodeCharacter(text, i, count, out);
+}
+
 }  // namespace dide::simd

@@ -53,15 +53,4 @@ std::size_t EncodeCharacter(const char16_t* text, std::size_t i, std::size_t cou
 }
 
 }  // namespace scalar
-
-Utf8Size SizeAsUtf8Scalar(const char16_t* text, std::size_t count) {
-  Utf8Size size;
-  scalar::SizeAsUtf8(text, 0, count, size);
-  return size;
-}
-
-void EncodeAsUtf8Scalar(const char16_t* text, std::size_t count, unsigned char* out) {
-  for (std::size_t i = 0; i < count;)
-    i = scalar::EncodeCharacter(text, i, count, out);
-}
 }  // namespace dide::simd
