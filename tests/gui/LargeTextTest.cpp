@@ -50,7 +50,7 @@ int LinesIn(std::string_view text) {
 }
 
 // Appends `text` in pieces of random sizes, from one byte to a few MiB.
-bool AppendInPieces(Memo::TextLoad& load, std::string_view text, unsigned seed) {
+bool AppendInParts(Memo::TextLoad& load, std::string_view text, unsigned seed) {
   std::mt19937 random(seed);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t size = random() % 4 == 0 ? random() % 8 + 1 : random() % (3 << 20) + 1;
@@ -96,7 +96,7 @@ class LargeTextTest : public QObject {
     {
       const std::unique_ptr<Memo::TextLoad> load = memo.BeginTextLoad();
       QVERIFY(!reserved || load->Reserve(text.size()));
-      QVERIFY(AppendInPieces(*load, text, 7));
+      QVERIFY(AppendInParts(*load, text, 7));
       QCOMPARE(memo.Utf8Text(), std::string_view());  // the old text until the commit
       QVERIFY(load->Commit());
     }
@@ -140,7 +140,7 @@ class LargeTextTest : public QObject {
     const std::string next = text + "more";
     {
       const std::unique_ptr<Memo::TextLoad> load = memo.BeginTextLoad();
-      QVERIFY(AppendInPieces(*load, next, 3));
+      QVERIFY(AppendInParts(*load, next, 3));
       QVERIFY(load->Commit());
     }
     QVERIFY(memo.Utf8Text() == next);

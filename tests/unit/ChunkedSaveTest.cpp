@@ -13,7 +13,6 @@
 #include "sys/AnsiCodePage.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/unit/TempDir.h"
-#include "text/LineBreaks.h"
 #include "text/Lines.h"
 #include "text/TextChunks.h"
 
@@ -48,7 +47,15 @@ class PartedControl final : public TextControl {
       : held_(std::move(held)), breaks_(breaks), part_units_(part_units) {}
 
   std::u16string Text() const override {
-    return breaks_ == PartBreaks::kCrLf ? held_ : ParagraphsToLineBreaks(held_);
+    if (breaks_ == PartBreaks::kCrLf)
+      return held_;
+    std::u16string text;
+    for (const char16_t c : held_) {
+      if (c == u'\0')
+        break;
+      text += c == u'\u2029' ? std::u16string(u"\r\n") : std::u16string(1, c);
+    }
+    return text;
   }
   bool ReplaceText(std::u16string) override { return false; }
   void SuspendRepaint() override {}

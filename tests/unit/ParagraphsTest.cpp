@@ -1,14 +1,13 @@
-// A document's text with U+2029 between its lines, made the program's text:
-// against a plain loop, with the pieces it is cut into forced small so that
-// cuts fall next to separators and NULs; and the kernels it runs on against
-// their scalar reference.
+// A control's text with U+2029 between its lines, made the program's text as
+// a save takes it (TextChunks, in parts that end anywhere): against a plain
+// loop; and the kernels it runs on against their scalar reference.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "text/LineBreaks.h"
+#include "text/TextChunks.h"
 #include "text/simd/Cpu.h"
 #include "text/simd/Paragraphs.h"
 
@@ -25,7 +24,23 @@ std::u16string Plain(const std::u16string& text) {
   return out;
 }
 
-TEST(ParagraphsToLineBreaks, Cases) {
+// The chunks a save makes of `text`, handed over in parts of `part` units,
+// joined again.
+std::u16string Chunked(std::u16string_view text, std::size_t part) {
+  std::u16string joined;
+  TextChunks chunks(64, [&](std::u16string_view chunk) {
+    joined += chunk;
+    return true;
+  });
+  for (std::size_t at = 0; at < text.size(); at += part) {
+    if (!chunks.TakePart(text.substr(at, part), PartBreaks::kParagraphSeparator))
+      return joined;
+  }
+  chunks.Finish();
+  return joined;
+}
+
+TEST(ParagraphParts, Cases) {
   struct Case {
     std::u16string in;
     std::u16string out;
@@ -39,18 +54,20 @@ TEST(ParagraphsToLineBreaks, Cases) {
       {std::u16string(u"a\u2029\0b\u2029", 5), u"a\r\n"},
       {std::u16string(u"\0", 1), u""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ParagraphsToLineBreaks(c.in), c.out);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Chunked(c.in, 1), c.out);
+    EXPECT_EQ(Chunked(c.in, 100), c.out);
+  }
 }
 
-TEST(ParagraphsToLineBreaks, AgreesWithAPlainLoop) {
+TEST(ParagraphParts, AgreeWithAPlainLoop) {
   std::mt19937 random(31);
   const char16_t alphabet[] = {u'a', u'\u3042', u'\u2029', u'\r', u'\n', u'\0'};
   for (int round = 0; round < 400; ++round) {
     std::u16string text(random() % 300, u'a');
     for (char16_t& c : text)
       c = alphabet[random() % (random() % 40 == 0 ? 6 : 5)];
-    ASSERT_EQ(ParagraphsToLineBreaks(text), Plain(text)) << "round " << round;
+    ASSERT_EQ(Chunked(text, 1 + random() % 80), Plain(text)) << "round " << round;
   }
 }
 
