@@ -5,8 +5,11 @@
 // and afterwards be as after any new text: caret and view at the start,
 // nothing to undo, not modified, editing and undo working.
 
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QScrollBar>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -73,6 +76,30 @@ void ExpectFreshText(Memo& memo) {
   QVERIFY(!memo.CanUndo());
   QCOMPARE(memo.SendScintilla(Sci::SCI_CANREDO), 0l);
 }
+
+// The address space this process uses now, in bytes.
+std::size_t AddressSpaceInUse() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%lu", &pages) != 1)
+      pages = 0;
+    std::fclose(statm);
+  }
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAsan = true;
+#else
+constexpr bool kUnderAsan = false;
+#endif
+#else
+constexpr bool kUnderAsan = false;
+#endif
 
 }  // namespace
 
@@ -178,6 +205,41 @@ class LargeTextTest : public QObject {
     QCOMPARE(memo.CaretPosition(), std::size_t{10});
     QVERIFY(memo.CanUndo());
     QVERIFY(memo.IsModified());
+  }
+
+  // A text that the memory left cannot hold: refused, no crash, the old text
+  // kept and still editable once memory is there again.
+  void aTextMemoryCannotHoldIsRefused() {
+    if (kUnderAsan)
+      QSKIP("AddressSanitizer reserves more address space than any limit allows");
+    Memo memo(nullptr);
+    {
+      const std::unique_ptr<Memo::TextLoad> load = memo.BeginTextLoad();
+      QVERIFY(load->Append("old") && load->Commit());
+    }
+    const std::string piece = std::string(1022, 'a') + "\r\n";
+    std::string pieces;
+    for (int i = 0; i < 1024; ++i)
+      pieces += piece;  // 1 MiB, handed over again and again
+    rlimit old_limit{};
+    QVERIFY(getrlimit(RLIMIT_AS, &old_limit) == 0);
+    const rlimit cap{AddressSpaceInUse() + (std::size_t{48} << 20), old_limit.rlim_max};
+    QVERIFY(setrlimit(RLIMIT_AS, &cap) == 0);
+    bool appended = true;
+    bool committed = true;
+    {
+      const std::unique_ptr<Memo::TextLoad> load = memo.BeginTextLoad();
+      for (int i = 0; i < 256 && appended; ++i)  // 256 MiB: more than the room left
+        appended = load->Append(pieces);
+      committed = load->Commit();
+    }
+    setrlimit(RLIMIT_AS, &old_limit);
+    QVERIFY(!appended);
+    QVERIFY(!committed);
+    QCOMPARE(memo.Utf8Text(), std::string_view("old"));
+    memo.SendScintilla(Sci::SCI_DOCUMENTEND);
+    memo.SendScintilla(Sci::SCI_REPLACESEL, "!");
+    QCOMPARE(memo.Utf8Text(), std::string_view("old!"));
   }
 };
 

@@ -27,12 +27,11 @@
 #include "ui/qt/MemoAccessible.h"
 #include "ui/qt/MemoKeyMap.h"
 
-namespace dide::ui {
-
-// Scintilla's loader (ILoader): a document of its own, filled while the
-// control still shows its old one. The layout is Scintilla's; the control
-// hands it out from SCI_CREATELOADER.
-class ScintillaLoader {
+// Scintilla's loader: a document of its own, filled while the control still
+// shows its old one, handed out by SCI_CREATELOADER. QScintilla does not ship
+// Scintilla's declaration of it, so it is declared here as Scintilla
+// documents it, with its name, so that it is that very type.
+class ILoader {
  public:
   virtual int Release() = 0;
   // A status: SC_STATUS_OK, or SC_STATUS_BADALLOC when memory ran out.
@@ -41,8 +40,10 @@ class ScintillaLoader {
   virtual void* ConvertToDocument() = 0;
 
  protected:
-  ~ScintillaLoader() = default;
+  ~ILoader() = default;
 };
+
+namespace dide::ui {
 
 namespace {
 
@@ -264,7 +265,7 @@ bool Memo::TextLoad::Start(std::size_t bytes) {
   try {
     const long made = memo_.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(bytes),
                                           long{SC_DOCUMENTOPTION_STYLES_NONE});
-    loader_ = reinterpret_cast<ScintillaLoader*>(made);
+    loader_ = reinterpret_cast<ILoader*>(made);
   } catch (const std::exception&) {
     loader_ = nullptr;
   }
@@ -332,7 +333,7 @@ void Memo::FitScrollWidthToLongestLines() {
   std::array<Line, kMeasured> longest{};
   const std::string_view text = Utf8Text();
   std::size_t begin = 0;
-  while (begin <= text.size()) {
+  while (begin < text.size()) {
     const void* lf = std::memchr(text.data() + begin, '\n', text.size() - begin);
     const std::size_t end =
         lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();

@@ -19,6 +19,9 @@
 #include <memory>
 #include <string_view>
 
+// Scintilla's loader of a document (declared in Memo.cpp).
+class ILoader;
+
 namespace dide::ui {
 
 // "メイリオ" at 13 pixels, with a Japanese font of the system where Meiryo is
@@ -28,8 +31,6 @@ QFont MemoFont();
 // A text in the control's UTF-8 form: a lone surrogate in the generalised
 // three-byte form, as the control keeps it.
 QByteArray ControlUtf8(QStringView text);
-
-class ScintillaLoader;
 
 class Memo final : public QsciScintillaBase {
  public:
@@ -59,7 +60,7 @@ class Memo final : public QsciScintillaBase {
     bool Start(std::size_t bytes);
 
     Memo& memo_;
-    ScintillaLoader* loader_ = nullptr;
+    ::ILoader* loader_ = nullptr;
     bool failed_ = false;
   };
 
