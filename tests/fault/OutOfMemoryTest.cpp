@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "tests/fault/AddressSpace.h"
 #include "tests/fault/Processes.h"
 #include "tests/fault/Reliability.h"
 #include "tests/fault/Sanitizers.h"
@@ -39,18 +40,6 @@ void WriteLargeFile(const fs::path& path) {
   const std::string line = "a line of the large working file, long enough to matter\r\n";
   for (std::size_t written = 0; written < kFileSize; written += line.size())
     out << line;
-}
-
-// The address space this process uses now, in bytes.
-std::size_t AddressSpaceInUse() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (statm) {
-    if (std::fscanf(statm, "%lu", &pages) != 1)
-      pages = 0;
-    std::fclose(statm);
-  }
-  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 struct Limit {

@@ -6,14 +6,14 @@
 // nothing to undo, not modified, editing and undo working.
 
 #include <sys/resource.h>
-#include <unistd.h>
 #include <QScrollBar>
 #include <cstdint>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
 
+#include "tests/fault/AddressSpace.h"
+#include "tests/fault/Sanitizers.h"
 #include "tests/gui/GuiTest.h"
 #include "ui/qt/Memo.h"
 
@@ -76,30 +76,6 @@ void ExpectFreshText(Memo& memo) {
   QVERIFY(!memo.CanUndo());
   QCOMPARE(memo.SendScintilla(Sci::SCI_CANREDO), 0l);
 }
-
-// The address space this process uses now, in bytes.
-std::size_t AddressSpaceInUse() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  unsigned long pages = 0;
-  if (statm) {
-    if (std::fscanf(statm, "%lu", &pages) != 1)
-      pages = 0;
-    std::fclose(statm);
-  }
-  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAsan = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAsan = true;
-#else
-constexpr bool kUnderAsan = false;
-#endif
-#else
-constexpr bool kUnderAsan = false;
-#endif
 
 }  // namespace
 
@@ -210,7 +186,7 @@ class LargeTextTest : public QObject {
   // A text that the memory left cannot hold: refused, no crash, the old text
   // kept and still editable once memory is there again.
   void aTextMemoryCannotHoldIsRefused() {
-    if (kUnderAsan)
+    if (fault::kUnderAsan)
       QSKIP("AddressSanitizer reserves more address space than any limit allows");
     Memo memo(nullptr);
     {
@@ -223,7 +199,7 @@ class LargeTextTest : public QObject {
       pieces += piece;  // 1 MiB, handed over again and again
     rlimit old_limit{};
     QVERIFY(getrlimit(RLIMIT_AS, &old_limit) == 0);
-    const rlimit cap{AddressSpaceInUse() + (std::size_t{48} << 20), old_limit.rlim_max};
+    const rlimit cap{fault::AddressSpaceInUse() + (std::size_t{48} << 20), old_limit.rlim_max};
     QVERIFY(setrlimit(RLIMIT_AS, &cap) == 0);
     bool appended = true;
     bool committed = true;
