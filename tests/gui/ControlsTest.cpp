@@ -621,6 +621,24 @@ class ControlsTest : public QObject {
     QCOMPARE(static_cast<long>(memo1.AnchorPosition()), expected_anchor);
   }
 
+  // Ctrl with the wheel scrolls as the wheel does; a plain text control
+  // has no zoom.
+  void ctrlWheelDoesNotZoom() {
+    MainWindow window;
+    ShowActive(window);
+    Memo& memo1 = window.Memo1Widget();
+    std::u16string text;
+    for (int i = 0; i < 200; ++i)
+      text += u"line\r\n";
+    QVERIFY(window.Memo1().ReplaceText(text));
+    const QPointF at(20, 20);
+    QWheelEvent wheel(at, memo1.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(memo1.viewport(), &wheel);
+    QCOMPARE(Send(memo1, Sci::SCI_GETZOOM), 0l);
+    QTRY_VERIFY(Send(memo1, Sci::SCI_GETFIRSTVISIBLELINE) > 0);
+  }
+
   // A committed string's breaks become CR LF; the input method is told the
   // caret's line only, with offsets in UTF-16 within it.
   void inputMethodsSeeTheCaretsLine() {
