@@ -655,6 +655,16 @@ class ControlsTest : public QObject {
     QCOMPARE(Ask(memo1, Qt::ImTextBeforeCursor).toString(), QStringLiteral(u"\U0001F600日本"));
     QCOMPARE(Ask(memo1, Qt::ImTextAfterCursor).toString(), QStringLiteral(u"ー語"));
 
+    // Of a very long line, the few thousand bytes about the caret.
+    const QString wide = QString(6000, u'a') + QString(3000, u'\u65E5');
+    QVERIFY(window.Memo1().ReplaceText(u"x\r\n" + U(wide) + u"\r\ny"));
+    memo1.SetSelection(3 + 6000, 3 + 6000);
+    const QString around = Ask(memo1, Qt::ImSurroundingText).toString();
+    const int at = Ask(memo1, Qt::ImCursorPosition).toInt();
+    QCOMPARE(around.left(at), QString(4096, u'a'));
+    QCOMPARE(around.mid(at), QString(4096 / 3, u'\u65E5'));
+
+    QVERIFY(window.Memo1().ReplaceText(u"first line\r\n\U0001F600日本ー語\r\nlast"));
     memo1.SetSelection(caret, caret);
     QInputMethodEvent preedit(QStringLiteral(u"にほん"), {});
     QApplication::sendEvent(&memo1, &preedit);

@@ -473,7 +473,9 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 // An input method sees the caret's line only: the whole text, which Qt's
-// editors gave it, cost a big text a fifth of a second a query.
+// editors gave it, cost a big text a fifth of a second a query. Of a very
+// long line it sees the few thousand bytes about the caret, for the same
+// reason; offsets count from the start of what it sees.
 QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
     case Qt::ImSurroundingText:
@@ -488,10 +490,25 @@ QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
   }
   const long caret = SendScintilla(SCI_GETCURRENTPOS);
   const long anchor = SendScintilla(SCI_GETANCHOR);
+  constexpr long kAround = 4096;
   const long line = SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret));
-  const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-  const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
   const std::string_view text = Utf8Text();
+  const auto continuation = [&](long at) {
+    return at < static_cast<long>(text.size()) &&
+           (static_cast<unsigned char>(text[static_cast<std::size_t>(at)]) & 0xC0) == 0x80;
+  };
+  long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
+  if (caret - start > kAround) {
+    start = caret - kAround;
+    while (start < caret && continuation(start))
+      ++start;  // whole characters only
+  }
+  if (end - caret > kAround) {
+    end = caret + kAround;
+    while (end > caret && continuation(end))
+      --end;
+  }
   auto part = [&](long from, long to) {
     from = std::clamp(from, start, end);
     to = std::clamp(to, start, end);
