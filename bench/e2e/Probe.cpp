@@ -270,12 +270,16 @@ struct Quiet {
 // over a 50 ms interval, once `quiet` seconds have followed it with less
 // than 2% over the last `quiet` seconds (a process that keeps running a
 // little, below the 10%, is quiet once that little is small enough).
+// Within that last busy interval the moment is where the CPU time it took
+// ends if taken from the interval's start: a load ends in one thread's run,
+// and the sample's own time would be up to a whole interval late.
 // Nothing if the process is gone or `deadline` passes.
 std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double quiet,
                                     Clock::time_point deadline) {
   constexpr double kInterval = 0.05;
   Quiet result{from, CpuSeconds(pid).value_or(0)};
   double previous = result.cpu_at_busy;
+  Clock::time_point previous_time = from;
   // The CPU time at each sample of the last `quiet` seconds, and the one
   // just before them.
   std::deque<std::pair<Clock::time_point, double>> samples{{from, previous}};
@@ -285,9 +289,15 @@ std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double qu
     const std::optional<double> cpu = CpuSeconds(pid);
     if (!cpu)
       return std::nullopt;
-    if (*cpu - previous > 0.1 * kInterval)
-      result = {now, *cpu};
+    const double ran = *cpu - previous;
+    if (ran > 0.1 * kInterval) {
+      const double interval = Seconds(previous_time, now);
+      result = {previous_time + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(std::min(ran, interval))),
+                *cpu};
+    }
     previous = *cpu;
+    previous_time = now;
     samples.emplace_back(now, *cpu);
     while (samples.size() > 1 && Seconds(samples[1].first, now) >= quiet)
       samples.pop_front();
