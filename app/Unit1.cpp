@@ -2,7 +2,11 @@
 
 #include <exception>
 
+#include <vector>
+
+#include "app/BackupName.h"
 #include "app/EncodingLabel.h"
+#include "app/TextNotSaved.h"
 #include "sys/Files.h"
 #include "util/MyFunc.h"
 
@@ -10,7 +14,6 @@ namespace dide {
 namespace {
 
 constexpr char16_t kWorkingFileName[] = u"VUV_TEMP.TXT";
-constexpr char16_t kBackupSuffix[] = u".bak";
 
 constexpr std::int32_t kDefaultLeft = 50;
 constexpr std::int32_t kDefaultTop = 50;
@@ -41,17 +44,6 @@ sys::Path PlacementFileFor(const sys::Path& executable) {
   return executable + u".dat";
 }
 
-// The first of "<path>.bak", "<path>.bak.1", "<path>.bak.2", ... at which
-// nothing lies.
-sys::Path FreeBackupName(const sys::Path& path) {
-  const sys::Path base = path + kBackupSuffix;
-  sys::Path candidate = base;
-  for (unsigned n = 1; sys::PathIsTaken(candidate); ++n) {
-    candidate = base + u"." + IntToText(static_cast<std::int32_t>(n));
-  }
-  return candidate;
-}
-
 }  // namespace
 
 TForm1::TForm1(ui::Form& form, sys::Path executable_path)
@@ -67,6 +59,7 @@ void TForm1::FormShow() {
   form_.StatusBar1().SetSimpleText(u"");
   memo1_lines_.Clear();
   LoadWorkingFile();
+  shown_text_ = FingerprintOfText(form_.Memo1());
 }
 
 void TForm1::FormClose() {
@@ -141,44 +134,84 @@ void TForm1::LoadWorkingFile() {
     if (!status) {
       // A missing file is simply created at close; anything else that is
       // there but could not be loaded must not be written over unseen.
-      load_fell_short_ = status.Kind() != sys::ErrorKind::kNotFound;
-      shown_text_ = form_.Memo1().Text();
+      if (status.Kind() == sys::ErrorKind::kNotFound)
+        shown_file_ = FileOnDisk::Missing();
+      else
+        load_fell_short_ = true;
       return;
     }
-    if (!report.complete) {
+    if (report.complete)
+      shown_file_ = FileOnDisk::Read(report.file_size, report.file_fingerprint);
+    else
       load_fell_short_ = true;
-      shown_text_ = form_.Memo1().Text();
-    }
     form_.StatusBar1().SetSimpleText(EncodingLabel(*memo1_lines_.Encoding()));
   } catch (const std::exception&) {
     load_fell_short_ = true;
   }
 }
 
-void TForm1::SaveWorkingFile() {
+sys::Status TForm1::SaveEditorTo(const sys::Path& path) const {
+  const TextEncoding* recorded = memo1_lines_.Encoding();
+  const TextEncoding& encoding =
+      recorded && *recorded == TextEncoding::UTF8() ? TextEncoding::UTF8() : TextEncoding::ANSI();
   try {
-    const sys::Path path = app_path_ + kWorkingFileName;
-    const TextEncoding* recorded = memo1_lines_.Encoding();
-    const TextEncoding& encoding =
-        recorded && *recorded == TextEncoding::UTF8() ? TextEncoding::UTF8() : TextEncoding::ANSI();
-
-    if (load_fell_short_) {
-      // The file holds more than the editor was given. Untouched, it stays as
-      // it is; edited, the old file is kept under a backup name first.
-      if (form_.Memo1().Text() == shown_text_)
-        return;
-      if (sys::PathIsTaken(path)) {
-        const sys::Path backup = FreeBackupName(path);
-        if (!sys::FileExists(path) || !sys::RenameWithoutReplacing(path, backup)) {
-          (void)memo1_lines_.SaveToFileKeepingEveryCharacter(backup, encoding);
-          return;
-        }
-      }
-    }
-    (void)memo1_lines_.SaveToFileKeepingEveryCharacter(path, encoding);
+    return memo1_lines_.SaveToFileKeepingEveryCharacter(path, encoding);
+  } catch (const std::bad_alloc&) {
+    return sys::Status(sys::ErrorKind::kOutOfMemory, 0);
   } catch (const std::exception&) {
-    // Like every failure of the save, this one ends it silently.
+    return sys::Status(sys::ErrorKind::kIo, 0);
   }
+}
+
+void TForm1::SaveWorkingFile() {
+  const sys::Path path = app_path_ + kWorkingFileName;
+  const std::optional<TextFingerprint> text = FingerprintOfText(form_.Memo1());
+  const bool edited = !text || !shown_text_ || *text != *shown_text_;
+  // Only over the very file the editor shows, read whole: not over bytes
+  // another program (or another window) wrote meanwhile, nor over a file
+  // that the editor holds only in part.
+  const bool file_is_as_shown = !load_fell_short_ && shown_file_ && shown_file_->StillAt(path);
+
+  if (!edited) {
+    // Nothing typed, so nothing of the user's can be lost: the file is written
+    // back only where it is still the one shown, and a failure stays silent.
+    if (file_is_as_shown)
+      (void)SaveEditorTo(path);
+    return;
+  }
+
+  std::vector<FailedWrite> failures;
+  bool may_replace = true;
+  if (!file_is_as_shown && sys::FileExists(path)) {
+    // The file on disk is kept under a backup name before the text goes in;
+    // where it cannot be moved aside it stays, and the text goes beside it.
+    const sys::Path kept = FreeBackupName(path);
+    if (const sys::Status moved = sys::RenameWithoutReplacing(path, kept); !moved) {
+      failures.push_back({path, moved});
+      may_replace = false;
+    }
+  }
+  if (may_replace) {
+    const sys::Status saved = SaveEditorTo(path);
+    if (saved)
+      return;
+    failures.push_back({path, saved});
+  }
+  // The working file could not take the text: it goes to a backup file
+  // beside it, in the same encoding.
+  const sys::Path backup = FreeBackupName(path);
+  const sys::Status backed_up = SaveEditorTo(backup);
+  if (backed_up)
+    return;
+  failures.push_back({backup, backed_up});
+
+  // Nothing could be written. The user, told once, may close again with the
+  // same text to let it go.
+  if (failure_shown_ && text == text_at_failure_)
+    return;
+  failure_shown_ = true;
+  text_at_failure_ = text;
+  throw TextNotSaved(failures);
 }
 
 }  // namespace dide

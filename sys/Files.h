@@ -3,6 +3,7 @@
 // no file is held open between calls.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 
@@ -67,6 +68,17 @@ bool FileExists(const Path& path);
 // Whether anything at all is at the path: a file, a folder, or a symbolic
 // link, even one that leads nowhere.
 bool PathIsTaken(const Path& path);
+
+// The length in bytes of the file at the path, symbolic links followed.
+// kNotFound when nothing is there (or a link leads nowhere), kIsFolder or
+// kNotRegularFile when something other than a file is, and the system's
+// failure when the path cannot be examined.
+Status FileSize(const Path& path, std::uint64_t& size);
+
+// The fingerprint (see sys/Fingerprint.h) of the file's bytes, read piece by
+// piece so that no copy of the whole is held; `size` receives the number of
+// bytes read. Opens the file as ReadWholeFile does and fails like it.
+Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size);
 
 // Deletes the file (not a folder).
 Status RemoveFile(const Path& path);

@@ -40,4 +40,9 @@ class Status {
   int code_ = 0;
 };
 
+// The system's own words for the failure (strerror on POSIX, FormatMessage on
+// Windows, in the system's language there), for the user to read; the short
+// English description where the system gave no error number.
+std::u16string SystemReason(const Status& status);
+
 }  // namespace dide::sys

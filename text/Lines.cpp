@@ -4,6 +4,7 @@
 #include <new>
 
 #include "sys/Files.h"
+#include "sys/Fingerprint.h"
 #include "text/ChunkEncoder.h"
 #include "text/Codec.h"
 #include "text/ControlText.h"
@@ -136,6 +137,10 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
   ByteBuffer bytes;
   if (sys::Status read = sys::ReadWholeFile(path, bytes); !read)
     return read;
+  if (report) {
+    report->file_size = bytes.Size();
+    report->file_fingerprint = sys::FingerprintOf(bytes.Span());
+  }
 
   // The encoding is recorded before anything is decoded, so it stays
   // recorded when decoding or the control then fails.

@@ -1,6 +1,7 @@
 #include "sys/posix/Errno.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace dide::sys {
 
@@ -39,6 +40,16 @@ Status FromErrno(int error) {
       break;
   }
   return Status(kind, error);
+}
+
+std::u16string SystemReason(const Status& status) {
+  // The program never sets a locale, so the words are the C library's
+  // English ones, in ASCII.
+  const std::string words = status.Code() != 0 ? std::strerror(status.Code()) : status.Message();
+  std::u16string reason;
+  for (const char c : words)
+    reason += static_cast<unsigned char>(c) < 0x80 ? static_cast<char16_t>(c) : u'?';
+  return reason;
 }
 
 }  // namespace dide::sys

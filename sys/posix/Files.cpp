@@ -18,9 +18,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "sys/Fingerprint.h"
 #include "sys/posix/Errno.h"
 #include "sys/posix/NativePath.h"
 #include "sys/posix/UniqueFd.h"
@@ -318,6 +320,51 @@ bool FileExists(const Path& path) {
   }
   closedir(dir);
   return found;
+}
+
+Status FileSize(const Path& path, std::uint64_t& size) {
+  struct stat st;
+  if (stat(ToNativePath(path).c_str(), &st) != 0)
+    return errno == ENOTDIR ? Status(ErrorKind::kNotFound, errno) : LastError();
+  if (S_ISDIR(st.st_mode))
+    return Status(ErrorKind::kIsFolder, EISDIR);
+  if (!S_ISREG(st.st_mode))
+    return Status(ErrorKind::kNotRegularFile, 0);
+  size = static_cast<std::uint64_t>(st.st_size);
+  return Status::Ok();
+}
+
+Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size) {
+  UniqueFd fd(open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.IsOpen())
+    return LastError();
+  struct stat st;
+  if (fstat(fd.Get(), &st) != 0)
+    return LastError();
+  if (S_ISDIR(st.st_mode))
+    return Status(ErrorKind::kIsFolder, EISDIR);
+  if (!S_ISREG(st.st_mode))
+    return Status(ErrorKind::kNotRegularFile, 0);
+  if (flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
+    return LastError();
+
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(kPiece);
+  Fingerprinter fingerprinter;
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), piece.get(), kPiece);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return LastError();
+    }
+    if (n == 0)
+      break;
+    fingerprinter.Add({piece.get(), static_cast<std::size_t>(n)});
+  }
+  fingerprint = fingerprinter.Digest();
+  size = fingerprinter.BytesAdded();
+  return Status::Ok();
 }
 
 bool PathIsTaken(const Path& path) {

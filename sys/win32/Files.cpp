@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 
+#include "sys/Fingerprint.h"
 #include "sys/win32/LastError.h"
 #include "sys/win32/UniqueHandle.h"
 #include "sys/win32/Wide.h"
@@ -118,6 +120,49 @@ bool FileExists(const Path& path) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
     return LinkLeadsToFile(path);
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+Status FileSize(const Path& path, std::uint64_t& size) {
+  // Opened for its attributes only, which another program's lock without
+  // sharing does not refuse; a symbolic link is followed.
+  UniqueHandle file(CreateFileW(AsWide(path), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    return IsAbsence(error) ? Status(ErrorKind::kNotFound, error) : LastErrorFor(path);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file.Get(), &info))
+    return StatusFromError(GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    return Status(ErrorKind::kIsFolder, ERROR_DIRECTORY);
+  size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  return Status::Ok();
+}
+
+Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size) {
+  UniqueHandle file(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file)
+    return LastErrorFor(path);
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+    return Status(ErrorKind::kNotRegularFile, ERROR_BAD_FILE_TYPE);
+
+  constexpr DWORD kPiece = DWORD{1} << 20;
+  const auto piece = std::make_unique_for_overwrite<std::byte[]>(kPiece);
+  Fingerprinter fingerprinter;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), piece.get(), kPiece, &got, nullptr))
+      return StatusFromError(GetLastError());
+    if (got == 0)
+      break;
+    fingerprinter.Add({piece.get(), got});
+  }
+  fingerprint = fingerprinter.Digest();
+  size = fingerprinter.BytesAdded();
+  return Status::Ok();
 }
 
 bool PathIsTaken(const Path& path) {

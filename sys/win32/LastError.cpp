@@ -54,4 +54,28 @@ Status LastErrorFor(const Path& path) {
   return StatusFromError(error);
 }
 
+std::u16string SystemReason(const Status& status) {
+  std::u16string reason;
+  if (status.Code() != 0) {
+    wchar_t* words = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(status.Code()), 0, reinterpret_cast<wchar_t*>(&words), 0,
+        nullptr);
+    if (length > 0 && words)
+      reason.assign(FromWide(words), length);
+    if (words)
+      LocalFree(words);
+  }
+  // The system's text ends with a line break, which the message box would show.
+  while (!reason.empty() &&
+         (reason.back() == u'\r' || reason.back() == u'\n' || reason.back() == u' '))
+    reason.pop_back();
+  if (reason.empty()) {
+    for (const char c : status.Message())
+      reason += static_cast<char16_t>(c);
+  }
+  return reason;
+}
+
 }  // namespace dide::sys

@@ -1,55 +1,26 @@
 #include "ui/qt/WindowLifecycle.h"
 
 #include <QCoreApplication>
-#include <exception>
 
 #include "ui/qt/ErrorBox.h"
 
 namespace dide::ui {
 
 WindowLifecycle::WindowLifecycle(MainWindow& window, FormHandlers& handlers)
-    : window_(window), handlers_(handlers) {
-  window_.SetCloseRequestHandler([this] { return OnCloseRequest(); });
+    : window_(window), lifecycle_(handlers, *this) {
+  window_.SetCloseRequestHandler([this] { return lifecycle_.CloseRequest(); });
 }
 
-void WindowLifecycle::Show() {
-  try {
-    handlers_.FormShow();
-  } catch (...) {
-    ShowErrorBox(nullptr, std::current_exception());
-  }
+void WindowLifecycle::MakeVisible() {
   window_.ShowAtBounds();
+  shown_ = true;
 }
 
-bool WindowLifecycle::OnCloseRequest() {
-  if (closed_)
-    return true;
-  // A second request while the error box of the first one is open waits for
-  // the user's answer to that box.
-  if (closing_)
-    return false;
-  closing_ = true;
-  try {
-    handlers_.FormClose();
-    closed_ = true;
-  } catch (...) {
-    ShowErrorBox(&window_, std::current_exception());
-  }
-  closing_ = false;
-  return closed_;
+void WindowLifecycle::ShowErrorBox(std::exception_ptr error) {
+  ui::ShowErrorBox(shown_ ? &window_ : nullptr, error);
 }
 
-void WindowLifecycle::EndSession() {
-  if (!closed_ && !closing_) {
-    closing_ = true;
-    try {
-      handlers_.FormClose();
-    } catch (...) {
-      // The session is over; the edits are saved as far as they could be.
-    }
-    closing_ = false;
-  }
-  closed_ = true;
+void WindowLifecycle::EndMessageLoop() {
   QCoreApplication::exit(0);
 }
 

@@ -1,39 +1,34 @@
 #pragma once
-// The main window's life between its creation and the end of the message
-// loop: the show step before the window first appears, the close step at
-// every close request, and the end of the user's session, which saves like a
-// close. FormClose never runs again once it has finished.
+// The main window's life on Qt: the shared FormLifecycle, driven by the
+// window's close requests, with Qt's error box and Qt's message loop.
 
 #include "ui/Form.h"
+#include "ui/FormLifecycle.h"
 #include "ui/qt/MainWindow.h"
 
 namespace dide::ui {
 
-class WindowLifecycle {
+class WindowLifecycle final : private FormPlatform {
  public:
   // From now on every close request of `window` runs the close step.
   WindowLifecycle(MainWindow& window, FormHandlers& handlers);
   WindowLifecycle(const WindowLifecycle&) = delete;
   WindowLifecycle& operator=(const WindowLifecycle&) = delete;
 
-  // FormShow, then the window appears at the bounds it set. An error that
-  // escapes FormShow is shown in the error box first; the window appears all
-  // the same.
-  void Show();
-
-  // The session ends: FormClose, unless a close has already run it, and then
-  // the message loop ends. An error that escapes FormClose here is not shown,
-  // as nobody is left to read it.
-  void EndSession();
+  // See FormLifecycle.
+  void Show() { lifecycle_.Show(); }
+  void EndSession() { lifecycle_.EndSession(); }
 
  private:
-  // FormClose; an error that escapes it is shown and keeps the window open.
-  bool OnCloseRequest();
+  void MakeVisible() override;
+  void ShowErrorBox(std::exception_ptr error) override;
+  void EndMessageLoop() override;
 
   MainWindow& window_;
-  FormHandlers& handlers_;
-  bool closing_ = false;  // FormClose, or the error box after it, is running
-  bool closed_ = false;   // FormClose has finished
+  FormLifecycle lifecycle_;
+  // The error box of the show step has no parent: the window is not yet
+  // visible then.
+  bool shown_ = false;
 };
 
 }  // namespace dide::ui

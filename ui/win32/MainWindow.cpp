@@ -84,6 +84,7 @@ MainWindow::MainWindow(HINSTANCE instance) {
 }
 
 MainWindow::~MainWindow() {
+  lifecycle_.reset();
   handlers_.reset();
   if (left_to_exit_ && window_) {
     // Left to the process's end, the window may still be sent a message: it
@@ -97,17 +98,39 @@ MainWindow::~MainWindow() {
     DeleteObject(font_);
 }
 
+void MainWindow::SetHandlers(std::unique_ptr<FormHandlers> handlers) {
+  lifecycle_.reset();
+  handlers_ = std::move(handlers);
+  if (handlers_)
+    lifecycle_.emplace(*handlers_, *this);
+}
+
 void MainWindow::Show(int show_command) {
+  show_command_ = show_command;
+  if (lifecycle_)
+    lifecycle_->Show();
+  else
+    MakeVisible();
+}
+
+void MainWindow::MakeVisible() {
+  // Still hidden and in the normal state, the window moves at once.
+  SetBounds(ReachableBounds(GetBounds(), WorkAreas()));
+  ShowWindow(window_, show_command_);
+  UpdateWindow(window_);
+}
+
+void MainWindow::ShowErrorBox(std::exception_ptr error) {
   try {
-    if (handlers_)
-      handlers_->FormShow();
+    std::rethrow_exception(error);
   } catch (...) {
     ShowCurrentError(window_);
   }
-  // Still hidden and in the normal state, the window moves at once.
-  SetBounds(ReachableBounds(GetBounds(), WorkAreas()));
-  ShowWindow(window_, show_command);
-  UpdateWindow(window_);
+}
+
+void MainWindow::EndMessageLoop() {
+  // Destroying the main window ends the loop (OnDestroy).
+  DestroyWindow(window_);
 }
 
 bool MainWindow::TakeTabAsFocusMove(const MSG& message) {
@@ -242,9 +265,8 @@ void MainWindow::OnSetFocus() {
 }
 
 void MainWindow::OnClose() {
-  // The close is always allowed; an error escaping FormClose keeps the
-  // window open.
-  if (!RunFormClose())
+  // An error escaping FormClose keeps the window open, with its text.
+  if (lifecycle_ && !lifecycle_->CloseRequest())
     return;
   if (EditorIsWorthLeavingToTheExit())
     LeaveToTheExit();
@@ -267,24 +289,15 @@ void MainWindow::OnEndSession(bool ending) {
     return;
   // The session ends: save as a close would, then end the program before
   // the system ends it.
-  RunFormClose();
-  DestroyWindow(window_);
+  if (lifecycle_)
+    lifecycle_->EndSession();
+  else
+    DestroyWindow(window_);
 }
 
 void MainWindow::OnDestroy() {
   // The main window is gone: the message loop ends.
   PostQuitMessage(0);
-}
-
-bool MainWindow::RunFormClose() {
-  try {
-    if (handlers_)
-      handlers_->FormClose();
-    return true;
-  } catch (...) {
-    ShowCurrentError(window_);
-    return false;
-  }
 }
 
 }  // namespace dide::ui::win32

@@ -5,15 +5,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "sys/win32/Win32.h"
 #include "ui/Form.h"
+#include "ui/FormLifecycle.h"
 #include "ui/win32/EditControl.h"
 #include "ui/win32/StatusBarControl.h"
 
 namespace dide::ui::win32 {
 
-class MainWindow final : public Form {
+class MainWindow final : public Form, private FormPlatform {
  public:
   // Creates the window and its controls, hidden, at the position the system
   // chooses.
@@ -23,7 +25,8 @@ class MainWindow final : public Form {
   MainWindow& operator=(const MainWindow&) = delete;
 
   bool Exists() const { return window_ != nullptr; }
-  void SetHandlers(std::unique_ptr<FormHandlers> handlers) { handlers_ = std::move(handlers); }
+  // From now on the window's life runs these handlers (see FormLifecycle).
+  void SetHandlers(std::unique_ptr<FormHandlers> handlers);
 
   // Runs FormShow, brings the window onto a monitor if its bounds would
   // leave it out of the user's reach (see ui/Placement.h), then makes it
@@ -62,8 +65,10 @@ class MainWindow final : public Form {
   // with the process instead of the program taking each line apart.
   void LeaveToTheExit();
 
-  // FormClose, with an escaping error shown in the error box; false then.
-  bool RunFormClose();
+  // The platform's part of the window's life.
+  void MakeVisible() override;
+  void ShowErrorBox(std::exception_ptr error) override;
+  void EndMessageLoop() override;
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
@@ -72,8 +77,10 @@ class MainWindow final : public Form {
   EditControl memo1_;
   StatusBarControl status_bar1_;
   EditControl memot_;
+  int show_command_ = SW_SHOWNORMAL;
   // Declared last, so destroyed first: the handlers work on the controls.
   std::unique_ptr<FormHandlers> handlers_;
+  std::optional<FormLifecycle> lifecycle_;
 };
 
 }  // namespace dide::ui::win32
