@@ -2,7 +2,9 @@
 // filled so that the save runs out of space. The target keeps its old bytes,
 // the placement file follows its own rule (a placement file that could not be
 // rewritten is deleted; one that fits is rewritten), and nothing else is left
-// on the disk: no temporary file, no backup.
+// on the disk: no temporary file, no backup. A typed text that fits nowhere
+// stops the close with the error (the window keeps it); the next close with
+// the same text ends quietly.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TextNotSaved.h"
 #include "app/Unit1.h"
 #include "sys/Files.h"
 #include "tests/fault/Reliability.h"
@@ -98,7 +101,8 @@ const ref::Bytes kOldWorking =
 const ref::Bounds kOldBounds{10, 20, 300, 200};
 const ref::Bounds kNewBounds{11, 22, 333, 244};
 
-// The close step with a text far larger than what is free.
+// The close step with a text far larger than what is free: refused with the
+// error, as the text fits nowhere.
 void CloseWithLargeText(const fs::path& folder) {
   test::PlainForm form;
   TForm1 form1(form, ToPath(folder / "dide"));
@@ -109,7 +113,7 @@ void CloseWithLargeText(const fs::path& folder) {
   form.SetTop(kNewBounds.top);
   form.SetWidth(kNewBounds.width);
   form.SetHeight(kNewBounds.height);
-  form1.FormClose();
+  EXPECT_THROW(form1.FormClose(), TextNotSaved);
 }
 
 TEST(FullDisk, ASaveThatRunsOutOfSpaceLeavesTheTargetAsItWas) {
@@ -204,7 +208,9 @@ TEST(FullDisk, AnEditAfterAShortLoadKeepsTheOldBytesUnderTheBackupName) {
   form1.FormShow();
   ASSERT_EQ(form.Memo1().Text(), u"");
   form.Memo1().Type(std::u16string(300 * 1024, u'x'));
-  form1.FormClose();
+  EXPECT_THROW(form1.FormClose(), TextNotSaved);
+  // Asked again with the same text, the close ends and writes nothing.
+  EXPECT_NO_THROW(form1.FormClose());
   CountCase();
 
   EXPECT_EQ(ListFolder(disk.Path()), (Names{"VUV_TEMP.TXT.bak", "filler"}));

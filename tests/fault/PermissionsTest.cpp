@@ -3,12 +3,15 @@
 // unprivileged user "nobody": read-only files, unreadable files, a folder
 // without write permission, a folder at the path, a file locked by a writer
 // or held by a reader in another process, a dangling symbolic link, a link to
-// a folder. Each case states what the window shows and what each path holds
-// after the close; nothing else may appear in the folder (no temporary file),
-// and nothing of the old content may be lost.
+// a folder, a read-only mount of the folder (which binds root too). Each case
+// states what the window shows, what each path holds after the close, and
+// whether the close was refused because the typed text could be written
+// nowhere; nothing else may appear in the folder (no temporary file), and
+// nothing of the old content or of the typed text may be lost.
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TextNotSaved.h"
 #include "app/Unit1.h"
 #include "tests/fault/Processes.h"
 #include "tests/fault/Reliability.h"
@@ -46,6 +50,7 @@ enum class Condition {
   kOpenByReader,    // another process holds a shared lock
   kDanglingLink,
   kLinkToFolder,
+  kReadOnlyMount,  // the folder bound read-only onto itself
 };
 enum class When { kAtShow, kAtClose };
 enum class Users { kBoth, kRoot, kNobody };
@@ -66,6 +71,9 @@ struct Expect {
   Bounds bounds = Bounds::kFromFile;
   After working = After::kWritten;
   After placement = After::kWritten;
+  // The typed text could be written nowhere: the first close raised the
+  // error (the window stays open), the second one with the same text ended.
+  bool close_refused = false;
 };
 
 struct Case {
@@ -85,24 +93,30 @@ using enum After;
 
 // clang-format off
 const Case kCases[] = {
-  {"working file read-only", kWorkingFile, kReadOnly, kAtShow, kBoth, {.working = kUnchanged}},
-  {"working file read-only", kWorkingFile, kReadOnly, kAtClose, kBoth, {.working = kUnchanged}},
+  {"working file read-only", kWorkingFile, kReadOnly, kAtShow, kBoth,
+   {.working = kEditorTextInBackup}},
+  {"working file read-only", kWorkingFile, kReadOnly, kAtClose, kBoth,
+   {.working = kEditorTextInBackup}},
   {"working file unreadable", kWorkingFile, kUnreadable, kAtShow, kNobody,
    {.shown = Shown::kNothing, .working = kOldBytesInBackup}},
   {"working file unreadable", kWorkingFile, kUnreadable, kAtShow, kRoot, {}},
-  {"working file unreadable", kWorkingFile, kUnreadable, kAtClose, kBoth, {}},
+  // Unreadable at close, it cannot be told from a file another program
+  // wrote: it is kept under the backup name.
+  {"working file unreadable", kWorkingFile, kUnreadable, kAtClose, kNobody,
+   {.working = kOldBytesInBackup}},
+  {"working file unreadable", kWorkingFile, kUnreadable, kAtClose, kRoot, {}},
   {"folder at the working file's path", kWorkingFile, kFolderAtPath, kAtShow, kBoth,
    {.shown = Shown::kNothing, .working = kEditorTextInBackup}},
   {"folder at the working file's path", kWorkingFile, kFolderAtPath, kAtClose, kBoth,
-   {.working = kUnchanged}},
+   {.working = kEditorTextInBackup}},
   {"working file locked by a writer", kWorkingFile, kLockedByWriter, kAtShow, kBoth,
    {.shown = Shown::kNothing, .working = kOldBytesInBackup}},
   {"working file locked by a writer", kWorkingFile, kLockedByWriter, kAtClose, kBoth,
-   {.working = kUnchanged}},
+   {.working = kOldBytesInBackup}},
   {"working file open by a reader", kWorkingFile, kOpenByReader, kAtShow, kBoth,
-   {.working = kUnchanged}},
+   {.working = kEditorTextInBackup}},
   {"working file open by a reader", kWorkingFile, kOpenByReader, kAtClose, kBoth,
-   {.working = kUnchanged}},
+   {.working = kEditorTextInBackup}},
   {"working file a dangling link", kWorkingFile, kDanglingLink, kAtShow, kBoth,
    {.shown = Shown::kNothing, .working = kWrittenThroughLink}},
   {"working file a dangling link", kWorkingFile, kDanglingLink, kAtClose, kBoth,
@@ -110,7 +124,7 @@ const Case kCases[] = {
   {"working file a link to a folder", kWorkingFile, kLinkToFolder, kAtShow, kBoth,
    {.shown = Shown::kNothing, .working = kEditorTextInBackup}},
   {"working file a link to a folder", kWorkingFile, kLinkToFolder, kAtClose, kBoth,
-   {.working = kUnchanged}},
+   {.working = kEditorTextInBackup}},
 
   {"placement file read-only", kPlacementFile, kReadOnly, kAtShow, kBoth, {.placement = kDeleted}},
   {"placement file read-only", kPlacementFile, kReadOnly, kAtClose, kBoth, {.placement = kDeleted}},
@@ -140,13 +154,21 @@ const Case kCases[] = {
    {.placement = kUnchanged}},
 
   {"folder without write permission", kFolder, kFolderUnwritable, kAtShow, kNobody,
-   {.working = kUnchanged, .placement = kUnchanged}},
+   {.working = kUnchanged, .placement = kUnchanged, .close_refused = true}},
   {"folder without write permission", kFolder, kFolderUnwritable, kAtShow, kRoot, {}},
   {"folder without write permission", kFolder, kFolderUnwritable, kAtClose, kNobody,
-   {.working = kUnchanged, .placement = kUnchanged}},
+   {.working = kUnchanged, .placement = kUnchanged, .close_refused = true}},
   {"folder without write permission", kFolder, kFolderUnwritable, kAtClose, kRoot, {}},
+  {"folder mounted read-only", kFolder, kReadOnlyMount, kAtShow, kRoot,
+   {.working = kUnchanged, .placement = kUnchanged, .close_refused = true}},
+  {"folder mounted read-only", kFolder, kReadOnlyMount, kAtClose, kRoot,
+   {.working = kUnchanged, .placement = kUnchanged, .close_refused = true}},
 };
 // clang-format on
+
+// How the child ends when its first close was refused.
+constexpr int kSecondCloseEnded = 3;
+constexpr int kSecondCloseRefused = 4;
 
 const std::u16string kOldText = u"old text\r\n";
 const ref::Bytes kOldWorking = ref::FileBytes(TextEncoding::ANSI(), kOldText);
@@ -231,8 +253,17 @@ class Scenario {
           form.SetTop(kNewBounds.top);
           form.SetWidth(kNewBounds.width);
           form.SetHeight(kNewBounds.height);
-          form1.FormClose();
-          return 0;
+          try {
+            form1.FormClose();
+            return 0;
+          } catch (const TextNotSaved&) {
+          }
+          try {
+            form1.FormClose();
+            return kSecondCloseEnded;
+          } catch (const TextNotSaved&) {
+            return kSecondCloseRefused;
+          }
         },
         nobody_);
     shown_.text = FromUtf8(child.Link().Receive());
@@ -246,11 +277,15 @@ class Scenario {
     child.Link().Send("close");
     const ChildEnd end = child.Wait();
     lock_.reset();
+    if (mounted_)
+      umount2(app_.c_str(), MNT_DETACH);
+    mounted_ = false;
     fs::permissions(app_, fs::perms::all);
     if (!end.exited)
       CountCrash();
-    ASSERT_TRUE(end.exited && end.code == 0)
-        << "the child ended with " << (end.exited ? end.code : -end.signal);
+    const int expected = case_.expect.close_refused ? kSecondCloseEnded : 0;
+    ASSERT_TRUE(end.exited && end.code == expected)
+        << "the child ended with " << (end.exited ? end.code : -end.signal) << ", not " << expected;
     CountCase();
   }
 
@@ -303,6 +338,12 @@ class Scenario {
         break;
       case kFolderUnwritable:
         fs::permissions(app_, fs::perms(0555));
+        break;
+      case kReadOnlyMount:
+        ASSERT_EQ(mount(app_.c_str(), app_.c_str(), nullptr, MS_BIND, nullptr), 0);
+        mounted_ = true;
+        ASSERT_EQ(mount(nullptr, app_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr),
+                  0);
         break;
       case kFolderAtPath:
         fs::remove(path);
@@ -366,6 +407,7 @@ class Scenario {
   TempDir dir_;
   fs::path app_;
   std::optional<LockHolder> lock_;
+  bool mounted_ = false;
   ShownState shown_;
   Entry working_before_;
   Entry placement_before_;

@@ -230,9 +230,15 @@ session_end() {
   expect_exit "SIGTERM with a read-only working file"
   holds "$folder/VUV_TEMP.TXT" "$old" || fail "the read-only file changed"
   [ "$(head -c 3 "$folder/dide.dat" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "no placement file"
+  # In the working file's encoding: the ANSI code page, which may give a mark.
+  local backup
+  backup=$(hex_of_file "$folder/VUV_TEMP.TXT.bak" | sed 's/^ef bb bf //')
+  [ "$backup" = "$(printf '%s' "typed $old" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" ] ||
+    fail "the typed text is not in the backup file: [$backup]"
   chmod 0644 "$folder/VUV_TEMP.TXT"
+  rm -f "$folder/VUV_TEMP.TXT.bak"
   cases=$((cases + 1))
-  pass "SIGTERM with a read-only working file: it is left alone, the placement file saved"
+  pass "SIGTERM with a read-only working file: it is left alone, the typed text in VUV_TEMP.TXT.bak"
 
   # Two signals at once: the close step runs once, and to its end.
   printf '%s' "$old" >"$folder/VUV_TEMP.TXT"

@@ -3,21 +3,30 @@
 // cases, files that cannot be read or written, and the four rules that keep
 // the user's text: the end of the session saves, content the editor does not
 // hold in full is never written over, characters the ANSI code page cannot
-// hold are saved as UTF-8, and saves replace files in one step.
+// hold are saved as UTF-8, and saves replace files in one step; and that a
+// typed text is never lost at close: another program's bytes are kept, a text
+// the working file cannot take goes to a backup file, and a text that can go
+// nowhere keeps the window open behind the error box.
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QEventLoop>
 #include <QInputMethodEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
 
 #include "app/Unit1.h"
 #include "tests/gui/GuiTest.h"
+#include "text/TextEncoding.h"
+#include "ui/Application.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/WindowLifecycle.h"
 
@@ -100,6 +109,92 @@ class HeldByAnotherProgram {
  private:
   int fd_;
 };
+
+// A mount for one test (a read-only bind of a folder onto itself, or a small
+// tmpfs), which needs root; undone at the end.
+class Mount {
+ public:
+  static std::unique_ptr<Mount> ReadOnly(const fs::path& folder) {
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return nullptr;
+    auto bound = std::unique_ptr<Mount>(new Mount(folder));
+    if (mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      return nullptr;
+    return bound;
+  }
+  // A tmpfs of a few pages at `folder`.
+  static std::unique_ptr<Mount> SmallDisk(const fs::path& folder) {
+    fs::create_directories(folder);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+      return nullptr;
+    return std::unique_ptr<Mount>(new Mount(folder));
+  }
+  // Fills the disk of `folder` to the last byte with a file named "filler".
+  static void Fill(const fs::path& folder) {
+    const int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const char block[4096] = {};
+    while (fd >= 0 && write(fd, block, sizeof block) > 0) {
+    }
+    while (fd >= 0 && write(fd, block, 1) > 0) {
+    }
+    if (fd >= 0)
+      close(fd);
+  }
+  ~Mount() { umount2(folder_.c_str(), MNT_DETACH); }
+
+ private:
+  explicit Mount(fs::path folder) : folder_(std::move(folder)) {}
+  fs::path folder_;
+};
+
+// Answers every error box with OK and remembers what the last one showed and
+// whether the main window was still open behind it.
+class ErrorBoxWatcher {
+ public:
+  explicit ErrorBoxWatcher(const QWidget& window) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, &window] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      ++boxes;
+      title = box->windowTitle();
+      text = box->text();
+      window_open_behind = window.isVisible();
+      box->button(QMessageBox::Ok)->click();
+    });
+    timer_.start(10);
+  }
+
+  int boxes = 0;
+  QString title;
+  QString text;
+  bool window_open_behind = false;
+
+ private:
+  QTimer timer_;
+};
+
+// The bytes that a save in the ANSI code page gives for an ASCII text.
+Bytes InAnsi(const char* ascii) {
+  Bytes bytes;
+  for (const std::byte b : TextEncoding::ANSI().Mark())
+    bytes.push_back(static_cast<unsigned char>(b));
+  for (const char* c = ascii; *c; ++c)
+    bytes.push_back(static_cast<unsigned char>(*c));
+  return bytes;
+}
+
+// What is at a path, as the table of cases below names it: "(none)", "(link)"
+// for a symbolic link (whose target, a file or not, is left to the case), or
+// the file's bytes in hex.
+QString Describe(const fs::path& path) {
+  const fs::file_status status = fs::symlink_status(path);
+  if (!fs::exists(status))
+    return QStringLiteral("(none)");
+  if (fs::is_symlink(status))
+    return QStringLiteral("(link)");
+  return HexOf(ReadBytes(path));
+}
 
 #define COMPARE_BYTES(actual, expected) QCOMPARE(HexOf(actual), HexOf(expected))
 
@@ -411,6 +506,8 @@ class Form1Test : public QObject {
     run.Type(QStringLiteral("new "));
     QVERIFY(run.Close());
     COMPARE_BYTES(ReadBytes(folder.text), B("old"));
+    // The typed text went to the backup file, in the working file's encoding.
+    COMPARE_BYTES(ReadBytes(folder.Backup()), InAnsi("new old"));
     COMPARE_BYTES(ReadBytes(folder.placement), kDefaultPlacement);  // the other file still saves
   }
 
@@ -497,6 +594,176 @@ class Form1Test : public QObject {
     QVERIFY(fs::is_directory(folder.text));
     COMPARE_BYTES(ReadBytes(folder.text / "inside"), B("x"));
     COMPARE_BYTES(ReadBytes(folder.Backup()), B("typed"));
+  }
+
+  // What the folder holds at show (`before`), what another program does
+  // while the window is open (`meanwhile`), whether the user types "new ",
+  // and then what the working file and the first backup name hold after a
+  // close that always ends the window.
+  void closeKeepsTheTypedTextAndOtherProgramsBytes_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<QString>("working");
+    QTest::addColumn<QString>("backup");
+    const QString none = QStringLiteral("(none)");
+    const QString link = QStringLiteral("(link)");
+    const QString old = HexOf(FromHex("EFBBBF 6F6C64"));              // "old"
+    const QString edited = HexOf(FromHex("EFBBBF 6E657720 6F6C64"));  // "new old"
+    const QString other = HexOf(FromHex("EFBBBF 6F74686572"));        // "other"
+    const QString typed = HexOf(InAnsi("new "));
+    // clang-format off
+    QTest::newRow("edited, file as shown") << "file" << "nothing" << true << edited << none;
+    QTest::newRow("untouched, file as shown") << "file" << "nothing" << false << old << none;
+    QTest::newRow("untouched, rewritten meanwhile") << "file" << "rewritten" << false << other << none;
+    QTest::newRow("edited, rewritten meanwhile") << "file" << "rewritten" << true << edited << other;
+    QTest::newRow("untouched, deleted meanwhile") << "file" << "deleted" << false << none << none;
+    QTest::newRow("edited, deleted meanwhile") << "file" << "deleted" << true << edited << none;
+    QTest::newRow("untouched, created meanwhile") << "none" << "created" << false << other << none;
+    QTest::newRow("edited, created meanwhile") << "none" << "created" << true << typed << other;
+    QTest::newRow("edited, made read-only meanwhile") << "file" << "read-only" << true << old << edited;
+    QTest::newRow("untouched, made read-only meanwhile") << "file" << "read-only" << false << old << none;
+    QTest::newRow("edited, a dangling link") << "dangling link" << "nothing" << true << link << typed;
+    QTest::newRow("edited, a link loop") << "link loop" << "nothing" << true << link << typed;
+    QTest::newRow("untouched, a link loop") << "link loop" << "nothing" << false << link << none;
+    // clang-format on
+  }
+
+  void closeKeepsTheTypedTextAndOtherProgramsBytes() {
+    QFETCH(QString, before);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, typed);
+    QFETCH(QString, working);
+    QFETCH(QString, backup);
+    Folder folder;
+    if (before == "file") {
+      WriteBytes(folder.text, FromHex("EFBBBF 6F6C64"));
+    } else if (before == "dangling link") {
+      fs::create_symlink("missing/VUV_TEMP.TXT", folder.text);
+    } else if (before == "link loop") {
+      fs::create_symlink("loop", folder.text);
+      fs::create_symlink("VUV_TEMP.TXT", folder.dir / "loop");
+    }
+    Run run(folder);
+    ErrorBoxWatcher boxes(run.window);
+    run.Show();
+    if (typed)
+      run.Type(QStringLiteral("new "));
+    if (meanwhile == "rewritten" || meanwhile == "created") {
+      WriteBytes(folder.text, FromHex("EFBBBF 6F74686572"));
+    } else if (meanwhile == "deleted") {
+      fs::remove(folder.text);
+    } else if (meanwhile == "read-only") {
+      fs::permissions(folder.text, fs::perms::owner_read | fs::perms::group_read);
+    }
+    QVERIFY(run.Close());
+    QCOMPARE(boxes.boxes, 0);
+    QCOMPARE(Describe(folder.text), working);
+    QCOMPARE(Describe(folder.Backup()), backup);
+    QCOMPARE(Describe(folder.Backup(".1")), QStringLiteral("(none)"));
+    if (before == "dangling link")
+      QVERIFY(!fs::exists(folder.dir / "missing"));  // nothing was made through the link
+  }
+
+  // Two windows started from the same folder, both shown before either
+  // closes: the first one typed into and closed, then the second one.
+  void twoWindowsFromOneFolderLoseNeitherText_data() {
+    QTest::addColumn<bool>("second_typed");
+    QTest::addColumn<QByteArray>("working");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::newRow("second untouched")
+        << false << QByteArray::fromHex("EFBBBF 6669727374 6F6C64") << QByteArray();
+    QTest::newRow("both edited") << true << QByteArray::fromHex("EFBBBF 7365636F6E64 6F6C64")
+                                 << QByteArray::fromHex("EFBBBF 6669727374 6F6C64");
+  }
+
+  void twoWindowsFromOneFolderLoseNeitherText() {
+    QFETCH(bool, second_typed);
+    QFETCH(QByteArray, working);
+    QFETCH(QByteArray, backup);
+    Folder folder;
+    WriteBytes(folder.text, FromHex("EFBBBF 6F6C64"));
+    Run first(folder);
+    Run second(folder);
+    first.Show();
+    second.Show();
+    first.Type(QStringLiteral("first"));
+    if (second_typed)
+      second.Type(QStringLiteral("second"));
+    QVERIFY(first.Close());
+    COMPARE_BYTES(ReadBytes(folder.text), FromHex("EFBBBF 6669727374 6F6C64"));
+    QVERIFY(second.Close());
+    COMPARE_BYTES(ReadBytes(folder.text), B(working));
+    QCOMPARE(Describe(folder.Backup()),
+             backup.isNull() ? QStringLiteral("(none)") : HexOf(B(backup)));
+  }
+
+  // Nowhere to write: a folder mounted read-only (which binds root too) and a
+  // full disk. The edited text keeps the window open behind the error box,
+  // which names both files and the system's reason; an edit after the box
+  // tries again, and a second close with the same text ends the window
+  // without writing.
+  void textThatCanGoNowhereKeepsTheWindowOpen_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only mount") << "read-only mount" << QString::fromUtf8(strerror(EROFS));
+    QTest::newRow("full disk") << "full disk" << QString::fromUtf8(strerror(ENOSPC));
+  }
+
+  void textThatCanGoNowhereKeepsTheWindowOpen() {
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+    TempDir top;
+    const fs::path dir = top / "program";
+    fs::create_directory(dir);
+    const fs::path text = dir / "VUV_TEMP.TXT";
+    WriteBytes(text, FromHex("EFBBBF 6F6C64"));
+    std::unique_ptr<Mount> mounted;
+    if (where == "full disk") {
+      mounted = Mount::SmallDisk(dir / "disk");
+      if (mounted) {
+        WriteBytes(dir / "disk" / "VUV_TEMP.TXT", FromHex("EFBBBF 6F6C64"));
+        Mount::Fill(dir / "disk");
+      }
+    }
+    const fs::path program_dir = where == "full disk" ? dir / "disk" : dir;
+    const fs::path working = program_dir / "VUV_TEMP.TXT";
+
+    ui::MainWindow window;
+    TForm1 form1(window, ToPath(program_dir / "dide"));
+    ui::WindowLifecycle lifecycle(window, form1);
+    lifecycle.Show();
+    if (where == "read-only mount")
+      mounted = Mount::ReadOnly(dir);
+    if (!mounted)
+      QSKIP("mounting needs root");
+    const std::vector<std::string> files_before = test::ListFolder(program_dir);
+
+    ErrorBoxWatcher boxes(window);
+    QTest::keyClicks(&window.Memo1Widget(), QStringLiteral("new "));
+    QVERIFY(!window.close());
+    QCOMPARE(boxes.boxes, 1);
+    QVERIFY(boxes.window_open_behind);
+    QVERIFY(window.isVisible());
+    QCOMPARE(Q(window.Memo1().Text()), QStringLiteral("new old"));
+    QCOMPARE(boxes.title, QStringLiteral(u"Dide - \u30CC\u30DD\u30E9\u30C6"));
+    for (const QString& part : {QString::fromStdString(working.string()),
+                                QString::fromStdString(working.string()) + ".bak", reason,
+                                QStringLiteral(u"保存できませんでした"), QStringLiteral(u"破棄"),
+                                QStringLiteral("could not be saved"),
+                                QStringLiteral("closing again discards the text")}) {
+      QVERIFY2(boxes.text.contains(part), qPrintable(part + " is not in: " + boxes.text));
+    }
+
+    // Edited after the box: the close tries again and is refused again.
+    QTest::keyClicks(&window.Memo1Widget(), QStringLiteral("more "));
+    QVERIFY(!window.close());
+    QCOMPARE(boxes.boxes, 2);
+    // The same text once more: the window closes.
+    QVERIFY(window.close());
+    QCOMPARE(boxes.boxes, 2);
+    COMPARE_BYTES(ReadBytes(working), FromHex("EFBBBF 6F6C64"));
+    QCOMPARE(test::ListFolder(program_dir), files_before);
   }
 
   void sessionEndSavesBothFilesOnce() {

@@ -102,7 +102,7 @@ void MainWindow::SetHandlers(std::unique_ptr<FormHandlers> handlers) {
   lifecycle_.reset();
   handlers_ = std::move(handlers);
   if (handlers_)
-    lifecycle_.emplace(*handlers_, *this);
+    lifecycle_.emplace(*handlers_, static_cast<FormPlatform&>(*this));
 }
 
 void MainWindow::Show(int show_command) {
