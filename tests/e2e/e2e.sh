@@ -8,8 +8,8 @@
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
 # Scenarios: edit-close-reopen, states, placement, session-end, dense-display,
-# keyboard-signals, display-lost, no-window-manager, input-method (inside
-# dbus-run-session), and install (which installs BUILD_DIR into a temporary
+# keyboard-signals, display-lost, keep-text, no-window-manager, input-method
+# (inside dbus-run-session), and install (which installs BUILD_DIR into a temporary
 # prefix and runs the installed program).
 set -euo pipefail
 
@@ -25,7 +25,8 @@ folder=$(mktemp -d "${TMPDIR:-/tmp}/dide-e2e.XXXXXX")
 pid=
 log=$folder.log  # the program's own output, beside its folder
 scratch=("$folder" "$log")
-trap 'stop_program; rm -rf "${scratch[@]}"' EXIT
+mounted=  # a mount a scenario made, undone before the folder goes
+trap 'stop_program; [ -z "$mounted" ] || umount -l "$mounted"; rm -rf "${scratch[@]}"' EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
@@ -529,6 +530,81 @@ no_window_manager() {
   expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" "SIGHUP saved the bounds"
 }
 
+# The typed text survives what other programs do. Two windows from one folder,
+# one on top of the other: the first typed into and closed, then the second,
+# untouched, leaves the first one's text alone; both typed into, the first
+# one's text is kept as VUV_TEMP.TXT.bak. Then (as root, who can mount) the
+# folder mounted read-only while the window is open: the close stops behind
+# the error box, the window stays with its text, and a second close ends it.
+keep_text() {
+  local second_typed
+  for second_typed in no yes; do
+    rm -f "$folder/VUV_TEMP.TXT.bak"
+    printf '\xef\xbb\xbfold' >"$folder/VUV_TEMP.TXT"
+    start_program
+    local first_pid=$pid first_window=$window
+    (cd "$folder" && exec ./dide >>"$log" 2>&1) &
+    local second_pid=$!
+    other_window() {
+      window=$(xdotool search --all --onlyvisible --pid "$second_pid" --name "^${caption}\$" 2>/dev/null | head -n1)
+      [ -n "$window" ]
+    }
+    wait_for other_window || fail "no second window"
+    local second_window=$window
+    [ "$second_typed" = yes ] && type_text "2"
+    window=$first_window
+    type_text "1"
+    wmctrl -i -c "$window"
+    expect_exit "the first window closed"
+    expect_file "$folder/VUV_TEMP.TXT" "ef bb bf $(hex_of_utf8 '1old')" "the first window's text saved"
+    pid=$second_pid
+    window=$second_window
+    wmctrl -i -c "$window"
+    expect_exit "the second window closed (typed into: $second_typed)"
+    if [ "$second_typed" = yes ]; then
+      expect_file "$folder/VUV_TEMP.TXT" "ef bb bf $(hex_of_utf8 '2old')" "the second window's text saved"
+      expect_file "$folder/VUV_TEMP.TXT.bak" "ef bb bf $(hex_of_utf8 '1old')" \
+        "the first window's text kept as the backup"
+    else
+      expect_file "$folder/VUV_TEMP.TXT" "ef bb bf $(hex_of_utf8 '1old')" \
+        "the untouched second window wrote nothing"
+      [ ! -e "$folder/VUV_TEMP.TXT.bak" ] || fail "a backup file appeared"
+    fi
+  done
+
+  if [ "$(id -u)" -ne 0 ]; then
+    pass "read-only mount skipped: mounting needs root"
+    return
+  fi
+  rm -f "$folder/VUV_TEMP.TXT.bak"
+  printf '\xef\xbb\xbfold' >"$folder/VUV_TEMP.TXT"
+  start_program
+  type_text "new "
+  mount --bind "$folder" "$folder" || fail "cannot bind the folder"
+  mounted=$folder
+  mount -o remount,bind,ro "$folder" || fail "cannot make the folder read-only"
+  xdotool key --clearmodifiers alt+F4
+  local box=
+  find_box() {
+    box=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Dide - ヌポラテ$' 2>/dev/null | head -n1)
+    [ -n "$box" ]
+  }
+  wait_for find_box || fail "no error box"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended instead of showing the error box"
+  screenshot "-error-box"
+  xdotool windowactivate --sync "$box" key --clearmodifiers Return
+  box_gone() { ! xwininfo -id "$box" >/dev/null 2>&1 || ! xwininfo -id "$box" | grep -q 'IsViewable'; }
+  wait_for box_gone || fail "the error box did not close"
+  kill -0 "$pid" 2>/dev/null || fail "the program ended after the error box"
+  pass "the close stopped behind the error box; the window is still open"
+  wmctrl -i -c "$window"
+  expect_exit "the second close ended the program"
+  umount "$folder"
+  mounted=
+  expect_file "$folder/VUV_TEMP.TXT" "ef bb bf $(hex_of_utf8 'old')" "the read-only folder kept its file"
+  [ ! -e "$folder/VUV_TEMP.TXT.bak" ] || fail "a backup file appeared"
+}
+
 case "$scenario" in
   edit-close-reopen) edit_close_reopen ;;
   states) states ;;
@@ -540,6 +616,7 @@ case "$scenario" in
   keyboard-signals) keyboard_signals ;;
   display-lost) display_lost ;;
   input-method) input_method ;;
+  keep-text) keep_text ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 echo "PASS [$scenario]"

@@ -1,13 +1,17 @@
 // The real dide.exe under Windows (Wine), driven from outside: the window and
 // its controls, the launcher's show states, the placement file, the working
 // file and its encodings, the keys the window takes, every way of closing
-// it, the end of the session, and files that other programs hold or that
-// carry attributes. Every test starts its own copy of the program in a fresh
+// it, the end of the session, files that other programs hold, rewrite or
+// that carry attributes, two windows from one folder, and a full disk, where
+// the error box keeps the window open. Every test starts its own copy of the program in a fresh
 // folder and checks the bytes it leaves behind.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -467,10 +471,13 @@ TEST(DideFiles, FilesHeldOpenByAnotherProgramAtCloseKeepTheirBytes) {
   dat.Release();
   EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old"));
   EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes({100, 100, 400, 300}));
-  EXPECT_EQ(dir.Names(), (std::vector<std::wstring>{L"VUV_TEMP.TXT", L"dide.dat", L"dide.exe"}));
+  // The typed text went to the backup file beside it.
+  EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("xold"));
+  EXPECT_EQ(dir.Names(), (std::vector<std::wstring>{L"VUV_TEMP.TXT", L"VUV_TEMP.TXT.bak",
+                                                    L"dide.dat", L"dide.exe"}));
 }
 
-TEST(DideFiles, AReadOnlyHiddenOrSystemWorkingFileIsReadButNeverWritten) {
+TEST(DideFiles, AReadOnlyHiddenOrSystemWorkingFileIsReadButNeverWrittenTheTextGoesToTheBackup) {
   const struct {
     const char* what;
     DWORD attributes;
@@ -493,6 +500,7 @@ TEST(DideFiles, AReadOnlyHiddenOrSystemWorkingFileIsReadButNeverWritten) {
     CloseAndExpectExit(dide);
     EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old")) << c.what;
     EXPECT_EQ(GetFileAttributesW(dide.WorkingFile().c_str()), attributes) << c.what;
+    EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("xold")) << c.what;
   }
 }
 
@@ -534,9 +542,162 @@ TEST(DideFiles, FoldersInPlaceOfTheFilesAreLeftAlone) {
   EXPECT_EQ(dide.EditorText(), L"");
   EXPECT_EQ(dide.StatusText(), L"");
   dide.Type(L"x");
+  ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"x"; }));
   CloseAndExpectExit(dide);
   EXPECT_TRUE(GetFileAttributesW(dide.WorkingFile().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_TRUE(GetFileAttributesW(dide.DatFile().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("x"));
+}
+
+// What another program does to the working file while the window is open,
+// with or without an edit: what the working file and the first backup name
+// then hold. Every close ends the program.
+TEST(DideFiles, EveryCloseKeepsTheTypedTextAndOtherProgramsBytes) {
+  enum Meanwhile { kNothing, kLockedWithoutSharing, kRewritten, kDeleted };
+  const Bytes none = Text("(none)");
+  const struct {
+    const char* what;
+    Meanwhile meanwhile;
+    bool typed;
+    Bytes working;
+    Bytes backup;
+  } cases[] = {
+      {"locked without sharing, edited", kLockedWithoutSharing, true, Text("old"), Text("xold")},
+      {"locked without sharing, untouched", kLockedWithoutSharing, false, Text("old"), none},
+      {"rewritten, untouched", kRewritten, false, Text("other"), none},
+      {"rewritten, edited", kRewritten, true, Text("xold"), Text("other")},
+      {"deleted, untouched", kDeleted, false, none, none},
+      {"deleted, edited", kDeleted, true, Text("xold"), none},
+      {"nothing, untouched", kNothing, false, Text("old"), none},
+  };
+  const auto bytes_at = [&](const std::wstring& path) {
+    return Exists(path) ? ReadBytes(path) : none;
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    DideProcess dide(dir);
+    WriteBytes(dide.WorkingFile(), Text("old"));
+    ASSERT_TRUE(dide.Start());
+    ASSERT_EQ(dide.EditorText(), L"old");
+    if (c.typed) {
+      dide.Type(L"x");
+      ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; })) << c.what;
+    }
+    std::optional<Held> lock;
+    if (c.meanwhile == kLockedWithoutSharing)
+      lock.emplace(dide.WorkingFile(), GENERIC_READ | GENERIC_WRITE, 0);
+    if (c.meanwhile == kRewritten)
+      WriteBytes(dide.WorkingFile(), Text("other"));
+    if (c.meanwhile == kDeleted) {
+      ASSERT_TRUE(DeleteFileW(dide.WorkingFile().c_str()));
+    }
+    CloseAndExpectExit(dide);
+    lock.reset();
+    EXPECT_EQ(bytes_at(dide.WorkingFile()), c.working) << c.what;
+    EXPECT_EQ(bytes_at(dir / L"VUV_TEMP.TXT.bak"), c.backup) << c.what;
+    EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak.1")) << c.what;
+  }
+}
+
+// Two windows started from one folder (the second on top of the first): the
+// first typed into and closed, then the second, untouched or edited.
+TEST(DideFiles, TwoWindowsFromOneFolderLoseNeitherText) {
+  for (const bool second_typed : {false, true}) {
+    TempFolder dir;
+    DideProcess first(dir);
+    DideProcess second(dir);
+    WriteBytes(first.WorkingFile(), Text("old"));
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    first.Type(L"1");
+    ASSERT_TRUE(WaitUntil([&] { return first.EditorText() == L"1old"; }));
+    if (second_typed) {
+      second.Type(L"2");
+      ASSERT_TRUE(WaitUntil([&] { return second.EditorText() == L"2old"; }));
+    }
+    CloseAndExpectExit(first);
+    EXPECT_EQ(ReadBytes(first.WorkingFile()), Text("1old"));
+    CloseAndExpectExit(second);
+    if (second_typed) {
+      EXPECT_EQ(ReadBytes(first.WorkingFile()), Text("2old"));
+      EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("1old"));
+    } else {
+      EXPECT_EQ(ReadBytes(first.WorkingFile()), Text("1old"));
+      EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak"));
+    }
+  }
+}
+
+// The system's words for an error, as the program's error box gives them.
+std::wstring SystemWords(DWORD error) {
+  wchar_t words[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                 words, 512, nullptr);
+  std::wstring text = words;
+  while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' '))
+    text.pop_back();
+  return text;
+}
+
+// Fills the disk of `folder` to the last byte.
+void FillDisk(const std::wstring& folder) {
+  HANDLE filler = CreateFileW((folder + L"\\filler").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(filler, INVALID_HANDLE_VALUE);
+  static char block[65536];
+  for (DWORD size : {DWORD{sizeof block}, DWORD{1}}) {
+    DWORD written = 0;
+    while (WriteFile(filler, block, size, &written, nullptr) && written == size) {
+    }
+  }
+  CloseHandle(filler);
+}
+
+// A full disk (a drive that tools/test-windows maps onto a small tmpfs): the
+// edited text can be written nowhere, so the close stops behind the error
+// box, which names the files and the system's reason; the window keeps the
+// text, and a second close with the same text ends the program.
+TEST(DideFiles, ATextThatCanGoNowhereKeepsTheWindowOpenBehindTheErrorBox) {
+  const char* drive = std::getenv("DIDE_SMALL_DISK");
+  if (!drive || !*drive)
+    GTEST_SKIP() << "no small disk mapped (tools/test-windows maps one when run as root)";
+  TempFolder dir(std::wstring(drive, drive + std::strlen(drive)));
+  DideProcess dide(dir);
+  WriteBytes(dide.WorkingFile(), Text("old"));
+  ASSERT_TRUE(dide.Start());
+  FillDisk(dir.Path());
+  dide.Type(L"x");
+  ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; }));
+
+  PostMessageW(dide.Window(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] { return dide.ErrorBox() != nullptr; })) << "no error box";
+  const HWND box = dide.ErrorBox();
+  wchar_t caption[64] = {};
+  GetWindowTextW(box, caption, 64);
+  EXPECT_EQ(std::wstring(caption), L"Dide - ヌポラテ");
+  wchar_t text[4096] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 4096);  // the message box's text
+  const std::wstring message = text;
+  for (const std::wstring& part :
+       {dide.WorkingFile(), dide.WorkingFile() + L".bak", std::wstring(L"保存できませんでした"),
+        std::wstring(L"破棄"), std::wstring(L"could not be saved"),
+        std::wstring(L"closing again discards the text")}) {
+    EXPECT_NE(message.find(part), std::wstring::npos)
+        << Narrow(part) << " is not in: " << Narrow(message);
+  }
+  EXPECT_TRUE(message.find(SystemWords(ERROR_DISK_FULL)) != std::wstring::npos ||
+              message.find(SystemWords(ERROR_HANDLE_DISK_FULL)) != std::wstring::npos)
+      << Narrow(message);
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitUntil([&] { return dide.ErrorBox() == nullptr; }));
+  dide.Sync();
+  EXPECT_FALSE(dide.HasExited());
+  EXPECT_TRUE(IsWindowVisible(dide.Window()));
+  EXPECT_EQ(dide.EditorText(), L"xold");
+
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old"));
+  EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak"));
 }
 
 TEST(DideProgram, ItsResourcesHoldTheIconTheManifestAndTheVersion) {

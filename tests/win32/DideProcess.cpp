@@ -84,7 +84,9 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds) {
 DideProcess::DideProcess(const TempFolder& folder)
     : folder_(folder.Path()), executable_(folder.Path() + L"\\dide.exe") {
   const std::wstring copy = executable_.size() < MAX_PATH ? executable_ : L"\\\\?\\" + executable_;
-  EXPECT_TRUE(CopyFileW(BuiltProgram().c_str(), copy.c_str(), TRUE))
+  // A second run from the same folder finds the copy already there.
+  EXPECT_TRUE(CopyFileW(BuiltProgram().c_str(), copy.c_str(), TRUE) ||
+              GetLastError() == ERROR_FILE_EXISTS)
       << "cannot copy " << Narrow(BuiltProgram()) << ", error " << GetLastError();
 }
 
@@ -332,6 +334,28 @@ void DideProcess::Sync() const {
     SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTimeout, &ignored);
     Sleep(30);
   }
+}
+
+namespace {
+
+BOOL CALLBACK MatchErrorBox(HWND window, LPARAM data) {
+  auto* search = reinterpret_cast<WindowSearch*>(data);
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  if (process_id == search->process_id && IsWindowVisible(window) &&
+      WindowClass(window) == L"#32770") {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND DideProcess::ErrorBox() const {
+  WindowSearch search = {process_.dwProcessId, nullptr};
+  EnumWindows(MatchErrorBox, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 DWORD DideProcess::WaitForExit() {

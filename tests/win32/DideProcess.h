@@ -20,7 +20,7 @@ std::string ToString(const Rect& rect);
 
 class DideProcess {
  public:
-  // Copies dide.exe into `folder` as dide.exe.
+  // Copies dide.exe into `folder` as dide.exe, unless a copy is there.
   explicit DideProcess(const TempFolder& folder);
   ~DideProcess();
   DideProcess(const DideProcess&) = delete;
@@ -60,6 +60,10 @@ class DideProcess {
   // WM_NCHITTEST with `hit` (HTCLOSE: the close button). False when no
   // such part is found.
   bool ClickFramePart(LRESULT hit);
+
+  // The program's error box (a dialog of class #32770 of its process) while
+  // one is open; null otherwise.
+  HWND ErrorBox() const;
 
   // Waits until the program has handled what was sent before.
   void Sync() const;

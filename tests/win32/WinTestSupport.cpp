@@ -32,13 +32,23 @@ void RemoveTree(const std::wstring& folder) {
 
 }  // namespace
 
-TempFolder::TempFolder() {
+namespace {
+
+std::wstring SystemTemporaryFolder() {
   wchar_t base[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, base);
   if (length == 0 || length > MAX_PATH)
     throw std::runtime_error("no temporary folder");
-  std::wstring prefix(base, length);
-  if (prefix.back() == L'\\')
+  return std::wstring(base, length);
+}
+
+}  // namespace
+
+TempFolder::TempFolder() : TempFolder(SystemTemporaryFolder()) {}
+
+TempFolder::TempFolder(const std::wstring& parent) {
+  std::wstring prefix = parent;
+  if (!prefix.empty() && prefix.back() == L'\\')
     prefix.pop_back();
   for (unsigned n = 0; n < 1000; ++n) {
     const std::wstring candidate = prefix + L"\\dide-win-" +

@@ -16,6 +16,8 @@ using Bytes = std::vector<unsigned char>;
 class TempFolder {
  public:
   TempFolder();
+  // A new folder under `parent` instead (another drive, say).
+  explicit TempFolder(const std::wstring& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
