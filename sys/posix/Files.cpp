@@ -199,16 +199,22 @@ class RemoveUnlessPlaced {
   bool placed_ = false;
 };
 
-}  // namespace
+// read(), continued when a signal interrupts it before anything is read.
+ssize_t ReadSome(int fd, void* into, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into, size);
+    if (n >= 0 || errno != EINTR)
+      return n;
+  }
+}
 
-Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
-  const std::string native = ToNativePath(path);
+// Opens a regular file for reading, with the shared lock that keeps an
+// instance's save out meanwhile; `st` receives its attributes.
+Status OpenForReading(const Path& path, UniqueFd& fd, struct stat& st) {
   // O_NONBLOCK: a pipe at the path must not hang the program.
-  UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  fd.Reset(open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.IsOpen())
     return LastError();
-
-  struct stat st;
   if (fstat(fd.Get(), &st) != 0)
     return LastError();
   if (S_ISDIR(st.st_mode))
@@ -218,6 +224,16 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
   // A writer (another instance saving) holds an exclusive lock.
   if (flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
     return LastError();
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
+  UniqueFd fd;
+  struct stat st;
+  if (Status opened = OpenForReading(path, fd, st); !opened)
+    return opened;
 
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > SIZE_MAX / 2)
@@ -234,12 +250,9 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
   // system splits (reads above 2 GiB, signals).
   std::size_t got = 0;
   while (got < buffer.Size()) {
-    const ssize_t n = ::read(fd.Get(), buffer.Data() + got, buffer.Size() - got);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
+    const ssize_t n = ReadSome(fd.Get(), buffer.Data() + got, buffer.Size() - got);
+    if (n < 0)
       return LastError();
-    }
     if (n == 0)
       break;
     got += static_cast<std::size_t>(n);
@@ -335,29 +348,18 @@ Status FileSize(const Path& path, std::uint64_t& size) {
 }
 
 Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size) {
-  UniqueFd fd(open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd.IsOpen())
-    return LastError();
+  UniqueFd fd;
   struct stat st;
-  if (fstat(fd.Get(), &st) != 0)
-    return LastError();
-  if (S_ISDIR(st.st_mode))
-    return Status(ErrorKind::kIsFolder, EISDIR);
-  if (!S_ISREG(st.st_mode))
-    return Status(ErrorKind::kNotRegularFile, 0);
-  if (flock(fd.Get(), LOCK_SH | LOCK_NB) != 0)
-    return LastError();
+  if (Status opened = OpenForReading(path, fd, st); !opened)
+    return opened;
 
   constexpr std::size_t kPiece = std::size_t{1} << 20;
   const auto piece = std::make_unique_for_overwrite<std::byte[]>(kPiece);
   Fingerprinter fingerprinter;
   for (;;) {
-    const ssize_t n = ::read(fd.Get(), piece.get(), kPiece);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
+    const ssize_t n = ReadSome(fd.Get(), piece.get(), kPiece);
+    if (n < 0)
       return LastError();
-    }
     if (n == 0)
       break;
     fingerprinter.Add({piece.get(), static_cast<std::size_t>(n)});

@@ -147,33 +147,6 @@ class Mount {
   fs::path folder_;
 };
 
-// Answers every error box with OK and remembers what the last one showed and
-// whether the main window was still open behind it.
-class ErrorBoxWatcher {
- public:
-  explicit ErrorBoxWatcher(const QWidget& window) {
-    QObject::connect(&timer_, &QTimer::timeout, [this, &window] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box)
-        return;
-      ++boxes;
-      title = box->windowTitle();
-      text = box->text();
-      window_open_behind = window.isVisible();
-      box->button(QMessageBox::Ok)->click();
-    });
-    timer_.start(10);
-  }
-
-  int boxes = 0;
-  QString title;
-  QString text;
-  bool window_open_behind = false;
-
- private:
-  QTimer timer_;
-};
-
 // The bytes that a save in the ANSI code page gives for an ASCII text.
 Bytes InAnsi(const char* ascii) {
   Bytes bytes;
@@ -645,7 +618,7 @@ class Form1Test : public QObject {
       fs::create_symlink("VUV_TEMP.TXT", folder.dir / "loop");
     }
     Run run(folder);
-    ErrorBoxWatcher boxes(run.window);
+    test::ErrorBoxAnswerer boxes(run.window);
     run.Show();
     if (typed)
       run.Type(QStringLiteral("new "));
@@ -739,11 +712,11 @@ class Form1Test : public QObject {
       QSKIP("mounting needs root");
     const std::vector<std::string> files_before = test::ListFolder(program_dir);
 
-    ErrorBoxWatcher boxes(window);
+    test::ErrorBoxAnswerer boxes(window);
     QTest::keyClicks(&window.Memo1Widget(), QStringLiteral("new "));
     QVERIFY(!window.close());
     QCOMPARE(boxes.boxes, 1);
-    QVERIFY(boxes.window_open_behind);
+    QVERIFY(boxes.main_window_visible);
     QVERIFY(window.isVisible());
     QCOMPARE(Q(window.Memo1().Text()), QStringLiteral("new old"));
     QCOMPARE(boxes.title, QStringLiteral(u"Dide - \u30CC\u30DD\u30E9\u30C6"));

@@ -1,5 +1,6 @@
 #include "tests/gui/GuiTest.h"
 
+#include <QAbstractButton>
 #include <QTemporaryFile>
 #include <cctype>
 #include <stdexcept>
@@ -54,6 +55,21 @@ QString HexOf(const Bytes& bytes) {
     text += QString::number(b, 16).rightJustified(2, u'0').toUpper();
   }
   return text;
+}
+
+ErrorBoxAnswerer::ErrorBoxAnswerer(const QWidget& window) {
+  QObject::connect(&timer_, &QTimer::timeout, [this, &window] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+      return;
+    ++boxes;
+    title = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    main_window_visible = window.isVisible();
+    box->button(QMessageBox::Ok)->click();
+  });
+  timer_.start(10);
 }
 
 }  // namespace dide::test

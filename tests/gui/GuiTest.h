@@ -4,8 +4,10 @@
 // conversions between the program's texts and Qt's.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,23 @@ void UseOffscreenPlatformWithoutFrame();
 Bytes Hex(std::string_view hex);
 // The bytes as "EF BB BF 41", for readable failures.
 QString HexOf(const Bytes& bytes);
+
+// Answers every error box with OK as soon as it is open, and remembers how
+// many there were, what the last one showed, and whether `window` was still
+// open behind it.
+class ErrorBoxAnswerer {
+ public:
+  explicit ErrorBoxAnswerer(const QWidget& window);
+
+  int boxes = 0;
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool main_window_visible = false;
+
+ private:
+  QTimer timer_;
+};
 
 }  // namespace dide::test
 

@@ -63,34 +63,6 @@ class ProbeHandlers final : public FormHandlers {
   MainWindow& window_;
 };
 
-// Answers the next error box with OK and remembers what it showed.
-class ErrorBoxAnswerer {
- public:
-  ErrorBoxAnswerer(const MainWindow& window) {
-    QObject::connect(&timer_, &QTimer::timeout, [this, &window] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box)
-        return;
-      ++boxes;
-      title = box->windowTitle();
-      text = box->text();
-      icon = box->icon();
-      main_window_visible = window.isVisible();
-      box->button(QMessageBox::Ok)->click();
-    });
-    timer_.start(10);
-  }
-
-  int boxes = 0;
-  QString title;
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  bool main_window_visible = false;
-
- private:
-  QTimer timer_;
-};
-
 }  // namespace
 
 class LifecycleTest : public QObject {
@@ -117,7 +89,7 @@ class LifecycleTest : public QObject {
     ProbeHandlers handlers(window);
     handlers.show_fails = true;
     WindowLifecycle lifecycle(window, handlers);
-    ErrorBoxAnswerer answerer(window);
+    test::ErrorBoxAnswerer answerer(window);
     lifecycle.Show();
     QCOMPARE(answerer.boxes, 1);
     QCOMPARE(answerer.title, Q(kApplicationTitle));
@@ -167,7 +139,7 @@ class LifecycleTest : public QObject {
     WindowLifecycle lifecycle(window, handlers);
     lifecycle.Show();
     {
-      ErrorBoxAnswerer answerer(window);
+      test::ErrorBoxAnswerer answerer(window);
       QVERIFY(!window.close());
       QCOMPARE(answerer.boxes, 1);
       QCOMPARE(answerer.title, Q(kApplicationTitle));
@@ -215,7 +187,7 @@ class LifecycleTest : public QObject {
     handlers.closes_that_fail = 1;
     WindowLifecycle lifecycle(window, handlers);
     lifecycle.Show();
-    ErrorBoxAnswerer answerer(window);
+    test::ErrorBoxAnswerer answerer(window);
     lifecycle.EndSession();
     QCOMPARE(handlers.closes, 1);
     QTest::qWait(50);
