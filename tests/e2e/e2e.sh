@@ -8,8 +8,8 @@
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
 # Scenarios: edit-close-reopen, states, placement, session-end, dense-display,
-# keyboard-signals, display-lost, keep-text, no-window-manager, input-method
-# (inside dbus-run-session), and install (which installs BUILD_DIR into a temporary
+# keyboard-signals, display-lost, keep-text, no-window-manager, input-method and
+# screen-reader (both inside dbus-run-session), and install (which installs BUILD_DIR into a temporary
 # prefix and runs the installed program).
 set -euo pipefail
 
@@ -516,6 +516,47 @@ input_method() {
     "nihongo, Space and Return typed 日本語"
 }
 
+# A screen reader follows the caret: over the accessibility bus the program
+# tells each caret move and selection in UTF-16 offsets (after "a" 1, after
+# the emoji, two UTF-16 units, 3; as bytes it would be 5). Run inside a
+# D-Bus session of its own (dbus-run-session).
+screen_reader() {
+  export PATH=/usr/bin:/bin:$PATH  # the system's Python, which has its bindings
+  # As when a screen reader runs: Qt reports to the accessibility bus.
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >>"$log" 2>&1 &
+  local bus_launcher=$!
+  local address=
+  bus_up() {
+    address=$(gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+      --method org.a11y.Bus.GetAddress 2>/dev/null | sed -nE "s/^\('(.+)',\)$/\1/p")
+    [ -n "$address" ]
+  }
+  wait_for bus_up || fail "no accessibility bus"
+  local events=$folder.events
+  scratch+=("$events")
+  "$(dirname "${BASH_SOURCE[0]}")/atspi-events.py" "$address" $((deadline_seconds / 2)) \
+    >"$events" 2>>"$log" &
+  local listener=$!
+  listening() { grep -qs "^listening$" "$events"; }
+  wait_for listening || fail "the listener did not start"
+
+  printf '\xef\xbb\xbfa\xf0\x9f\x98\x80b\r\ncd' >"$folder/VUV_TEMP.TXT"
+  start_program
+  focus_window
+  xdotool key Right
+  xdotool key Right
+  xdotool key shift+Right
+  told() { grep -qs "^TextSelectionChanged" "$events"; }
+  wait_for told || fail "no selection was told: $(tr '\n' ',' <"$events")"
+  xdotool key --clearmodifiers alt+F4
+  expect_exit "closed"
+  kill "$listener" "$bus_launcher" 2>/dev/null || true
+  grep -qx 'TextCaretMoved 1' "$events" || fail "no caret at 1: $(tr '\n' ',' <"$events")"
+  grep -qx 'TextCaretMoved 3' "$events" || fail "no caret at 3: $(tr '\n' ',' <"$events")"
+  pass "the caret's moves were told in UTF-16 offsets"
+}
+
 no_window_manager() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
   start_program
@@ -617,6 +658,7 @@ case "$scenario" in
   display-lost) display_lost ;;
   input-method) input_method ;;
   keep-text) keep_text ;;
+  screen-reader) screen_reader ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 echo "PASS [$scenario]"

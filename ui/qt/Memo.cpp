@@ -144,6 +144,10 @@ Memo::Memo(QWidget* parent) : QsciScintillaBase(parent) {
   }
   ApplyDocumentSettings();
   ApplyViewSettings();
+  connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+    if (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))
+      TellScreenReadersOfTheCaret(*this);
+  });
 }
 
 Memo::~Memo() = default;

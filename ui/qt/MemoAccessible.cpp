@@ -14,6 +14,53 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
+long Send(const Memo& memo, unsigned int message, unsigned long w = 0, long l = 0) {
+  return memo.SendScintilla(message, w, l);
+}
+
+// The UTF-16 index of the document's line starts, made once per document.
+void IndexLines(const Memo& memo) {
+  if (!(Send(memo, Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF16))
+    Send(memo, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+}
+
+// The UTF-16 offset where a line starts; past the last line, the text's end.
+long LineOffsetIn(const Memo& memo, long line) {
+  IndexLines(memo);
+  const long lines = Send(memo, Sci::SCI_GETLINECOUNT);
+  if (line >= lines) {
+    const long last = lines - 1;
+    const long start = Send(memo, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last));
+    return LineOffsetIn(memo, last) + Send(memo, Sci::SCI_COUNTCODEUNITS,
+                                           static_cast<unsigned long>(start),
+                                           Send(memo, Sci::SCI_GETLENGTH));
+  }
+  return Send(memo, Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
+              Sci::SC_LINECHARACTERINDEX_UTF16);
+}
+
+// A byte position as a UTF-16 offset, and back.
+int OffsetIn(const Memo& memo, long position) {
+  const long line = Send(memo, Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
+  const long start = Send(memo, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  return static_cast<int>(LineOffsetIn(memo, line) + Send(memo, Sci::SCI_COUNTCODEUNITS,
+                                                          static_cast<unsigned long>(start),
+                                                          position));
+}
+
+long PositionIn(const Memo& memo, int offset) {
+  IndexLines(memo);
+  if (offset <= 0)
+    return 0;
+  const long line = Send(memo, Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset),
+                         Sci::SC_LINECHARACTERINDEX_UTF16);
+  const long start = Send(memo, Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
+  const long position = Send(memo, Sci::SCI_POSITIONRELATIVECODEUNITS,
+                             static_cast<unsigned long>(start), offset - LineOffsetIn(memo, line));
+  // Past the end, Scintilla answers 0: the end is meant.
+  return position == 0 && offset > 0 ? Send(memo, Sci::SCI_GETLENGTH) : position;
+}
+
 class MemoAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit MemoAccessible(Memo* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
@@ -173,45 +220,10 @@ class MemoAccessible final : public QAccessibleWidget, public QAccessibleTextInt
   long Send(unsigned int message, unsigned long w = 0, long l = 0) const {
     return Edit().SendScintilla(message, w, l);
   }
-
-  // The UTF-16 index of the document's line starts, made once per document.
-  void Index() const {
-    if (!(Send(Sci::SCI_GETLINECHARACTERINDEX) & Sci::SC_LINECHARACTERINDEX_UTF16))
-      Send(Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-  }
-
-  long LineOffset(long line) const {
-    Index();
-    const long lines = Send(Sci::SCI_GETLINECOUNT);
-    if (line >= lines) {
-      const long last = lines - 1;
-      const long start = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(last));
-      return LineOffset(last) + Send(Sci::SCI_COUNTCODEUNITS, static_cast<unsigned long>(start),
-                                     Send(Sci::SCI_GETLENGTH));
-    }
-    return Send(Sci::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line),
-                Sci::SC_LINECHARACTERINDEX_UTF16);
-  }
-
-  // A byte position as a UTF-16 offset, and back.
-  int Offset(long position) const {
-    const long line = Send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
-    const long start = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    return static_cast<int>(LineOffset(line) + Send(Sci::SCI_COUNTCODEUNITS,
-                                                    static_cast<unsigned long>(start), position));
-  }
-  long Position(int offset) const {
-    Index();
-    if (offset <= 0)
-      return 0;
-    const long line = Send(Sci::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset),
-                           Sci::SC_LINECHARACTERINDEX_UTF16);
-    const long start = Send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long position = Send(Sci::SCI_POSITIONRELATIVECODEUNITS,
-                               static_cast<unsigned long>(start), offset - LineOffset(line));
-    // Past the end, Scintilla answers 0: the end is meant.
-    return position == 0 && offset > 0 ? Send(Sci::SCI_GETLENGTH) : position;
-  }
+  long LineOffset(long line) const { return LineOffsetIn(Edit(), line); }
+  int Offset(long position) const { return OffsetIn(Edit(), position); }
+  long Position(int offset) const { return PositionIn(Edit(), offset); }
+  void Index() const { IndexLines(Edit()); }
 };
 
 QAccessibleInterface* MemoAccessibleFactory(const QString&, QObject* object) {
@@ -221,6 +233,24 @@ QAccessibleInterface* MemoAccessibleFactory(const QString&, QObject* object) {
 }
 
 }  // namespace
+
+void TellScreenReadersOfTheCaret(Memo& memo) {
+  if (!QAccessible::isActive())
+    return;
+  const long caret = Send(memo, Sci::SCI_GETCURRENTPOS);
+  const long anchor = Send(memo, Sci::SCI_GETANCHOR);
+  const int caret_offset = OffsetIn(memo, caret);
+  if (caret != anchor) {
+    const int anchor_offset = OffsetIn(memo, anchor);
+    QAccessibleTextSelectionEvent selection(&memo, std::min(caret_offset, anchor_offset),
+                                            std::max(caret_offset, anchor_offset));
+    selection.setCursorPosition(caret_offset);
+    QAccessible::updateAccessibility(&selection);
+    return;
+  }
+  QAccessibleTextCursorEvent moved(&memo, caret_offset);
+  QAccessible::updateAccessibility(&moved);
+}
 
 void InstallMemoAccessibility() {
   static const bool installed = [] {

@@ -6,9 +6,15 @@
 
 namespace dide::ui {
 
+class Memo;
+
 // Installs, once, the accessibility factory that gives every Memo this
 // interface. Called after Scintilla installed its own, so ours is asked
 // first (Qt asks the latest factory first).
 void InstallMemoAccessibility();
+
+// Tells a screen reader, when one listens, where the caret and the selection
+// now are, in UTF-16 offsets: Scintilla tells none of it.
+void TellScreenReadersOfTheCaret(Memo& memo);
 
 }  // namespace dide::ui
