@@ -177,12 +177,11 @@ out_of_memory() {
   close_window "the start with a small file"
   pass "with a small file the program peaks at $baseline kB"
   # Room for what a run may add besides the text (more threads, caches).
-  baseline=$((baseline + 16 * 1024))
+  baseline=$((baseline + 48 * 1024))
 
   # Limits from "not even the file's bytes" to "the bytes, but not the
   # editor's own copy of them" (64 MiB more): none can hold the file in the
-  # editor. The whole load measured about 95 MiB above the small file's
-  # peak, as part of that peak's address space is reused.
+  # editor, which needs at least the bytes and its copy, 128 MiB more.
   local mib
   for mib in 8 24 40; do
     local limit=$((baseline + mib * 1024))
