@@ -12,12 +12,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "sys/Files.h"
+#include "sys/Fingerprint.h"
 #include "sys/posix/NativePath.h"
 #include "tests/unit/TempDir.h"
 
@@ -128,6 +131,60 @@ TEST(ReadWholeFile, RefusesWhatIsNoFileToRead) {
         Case{"pipe", ErrorKind::kNotRegularFile}, Case{"missing/below", ErrorKind::kNotFound}}) {
     ByteBuffer bytes;
     EXPECT_EQ(ReadWholeFile(ToPath(dir / c.name), bytes).Kind(), c.kind) << c.name;
+  }
+}
+
+// The file is read in pieces of 1 MiB: sizes at and around a piece's edge
+// give the fingerprint of the whole, as does any split of the same bytes.
+TEST(FingerprintFile, GivesTheFingerprintOfTheWholeFileAndItsSize) {
+  TempDir dir;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20,
+                                 (std::size_t{1} << 20) + 1, (std::size_t{3} << 20) - 1}) {
+    Bytes content(size);
+    for (std::size_t i = 0; i < size; ++i)
+      content[i] = static_cast<unsigned char>(i * 131 + i / 4096);
+    WriteBytes(dir / "f", content);
+    const auto whole = std::as_bytes(std::span(content.data(), content.size()));
+    std::uint64_t fingerprint = 0, read = 0, length = 0;
+    ASSERT_TRUE(FingerprintFile(ToPath(dir / "f"), fingerprint, read).IsOk()) << size;
+    EXPECT_EQ(read, size);
+    EXPECT_EQ(fingerprint, FingerprintOf(whole)) << size;
+    ASSERT_TRUE(FileSize(ToPath(dir / "f"), length).IsOk());
+    EXPECT_EQ(length, size);
+
+    Fingerprinter in_pieces;
+    for (std::size_t at = 0; at < size; at += 777)
+      in_pieces.Add(whole.subspan(at, std::min<std::size_t>(777, size - at)));
+    EXPECT_EQ(in_pieces.Digest(), FingerprintOf(whole)) << size;
+  }
+  // One byte more or another byte gives another fingerprint.
+  std::uint64_t a = 0, b = 0, read = 0;
+  WriteBytes(dir / "f", {'a', 'b'});
+  ASSERT_TRUE(FingerprintFile(ToPath(dir / "f"), a, read).IsOk());
+  WriteBytes(dir / "f", {'a', 'c'});
+  ASSERT_TRUE(FingerprintFile(ToPath(dir / "f"), b, read).IsOk());
+  EXPECT_NE(a, b);
+}
+
+TEST(FileSize, NamesWhatIsNoFile) {
+  TempDir dir;
+  fs::create_directory(dir / "folder");
+  mkfifo((dir / "pipe").c_str(), 0666);
+  fs::create_symlink("nowhere", dir / "dangling");
+  fs::create_symlink("loop", dir / "loop");
+  const struct {
+    const char* name;
+    ErrorKind kind;
+  } cases[] = {
+      {"missing", ErrorKind::kNotFound},  {"missing/below", ErrorKind::kNotFound},
+      {"dangling", ErrorKind::kNotFound}, {"loop", ErrorKind::kNotFound},
+      {"folder", ErrorKind::kIsFolder},   {"pipe", ErrorKind::kNotRegularFile},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t size = 99;
+    EXPECT_EQ(FileSize(ToPath(dir / c.name), size).Kind(), c.kind) << c.name;
+    std::uint64_t fingerprint = 0;
+    EXPECT_FALSE(FingerprintFile(ToPath(dir / c.name), fingerprint, size).IsOk()) << c.name;
   }
 }
 

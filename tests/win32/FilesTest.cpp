@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "sys/ExecutablePath.h"
 #include "sys/Files.h"
+#include "sys/Fingerprint.h"
 #include "sys/win32/ModulePath.h"
 #include "tests/win32/WinTestSupport.h"
 
@@ -95,6 +98,36 @@ TEST(ReadWholeFile, RefusalsNameTheirCause) {
     EXPECT_EQ(status.Kind(), c.kind) << wintest::Narrow(c.name) << ": " << status.Message();
     EXPECT_EQ(bytes.Size(), 3u) << "a failed load leaves the buffer alone";
   }
+}
+
+// The fingerprint of the whole file across the edges of the 1 MiB pieces it
+// is read in, and the size; a file held without sharing still tells its size.
+TEST(FingerprintFile, GivesTheFingerprintOfTheWholeFileAndItsSize) {
+  TempFolder dir;
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    Bytes content(size);
+    for (std::size_t i = 0; i < size; ++i)
+      content[i] = static_cast<unsigned char>(i * 131 + i / 4096);
+    WriteBytes(dir / L"f", content);
+    std::uint64_t fingerprint = 0, read = 0, length = 0;
+    ASSERT_TRUE(FingerprintFile(ToPath(dir / L"f"), fingerprint, read).IsOk()) << size;
+    EXPECT_EQ(read, size);
+    EXPECT_EQ(fingerprint, FingerprintOf(std::as_bytes(std::span(content.data(), size)))) << size;
+    ASSERT_TRUE(FileSize(ToPath(dir / L"f"), length).IsOk());
+    EXPECT_EQ(length, size);
+  }
+  CreateDirectoryW((dir / L"folder").c_str(), nullptr);
+  std::uint64_t size = 0, fingerprint = 0;
+  EXPECT_EQ(FileSize(ToPath(dir / L"missing"), size).Kind(), ErrorKind::kNotFound);
+  EXPECT_EQ(FileSize(ToPath(dir / L"no-such-folder\\f"), size).Kind(), ErrorKind::kNotFound);
+  EXPECT_EQ(FileSize(ToPath(dir / L"folder"), size).Kind(), ErrorKind::kIsFolder);
+  WriteBytes(dir / L"exclusive", kOld);
+  HeldFile exclusive(dir / L"exclusive", GENERIC_READ | GENERIC_WRITE, 0);
+  ASSERT_TRUE(FileSize(ToPath(dir / L"exclusive"), size).IsOk());
+  EXPECT_EQ(size, kOld.size());
+  EXPECT_EQ(FingerprintFile(ToPath(dir / L"exclusive"), fingerprint, size).Kind(),
+            ErrorKind::kSharingViolation);
 }
 
 TEST(ReadWholeFile, OthersMayGoOnReading) {
