@@ -28,8 +28,10 @@ std::span<const std::byte> ChunkEncoder::Encode(std::u16string_view chunk) {
     const bool little_endian_host = std::endian::native == std::endian::little;
     const bool swap = (encoding_ == TextEncoding::Unicode()) != little_endian_host;
     const std::size_t bytes = 2 * chunk.size();
+    if (!swap)
+      return {reinterpret_cast<const std::byte*>(chunk.data()), bytes};  // the units as they are
     simd::CopyUnits(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size(),
-                    reinterpret_cast<char16_t*>(Room(bytes)), swap, false);
+                    reinterpret_cast<char16_t*>(Room(bytes)), true, false);
     return {buffer_.get(), bytes};
   }
   if (encoding_ == TextEncoding::ANSI()) {

@@ -19,8 +19,9 @@ class ChunkEncoder {
  public:
   explicit ChunkEncoder(const TextEncoding& encoding) : encoding_(encoding) {}
 
-  // The chunk's bytes, without a mark; valid until the next call. Throws
-  // std::bad_alloc.
+  // The chunk's bytes, without a mark; valid until the next call and while
+  // the chunk is (UTF-16 in this processor's byte order is the chunk's own
+  // memory). Throws std::bad_alloc.
   std::span<const std::byte> Encode(std::u16string_view chunk);
 
   // False once a chunk held a character the encoding could not write as
@@ -35,8 +36,9 @@ class ChunkEncoder {
 
   const TextEncoding& encoding_;
   bool exact_ = true;
-  // UTF-8 and UTF-16 are written into one buffer, reused while it is large
-  // enough: a chunk's bytes stay in the processor's cache for the write.
+  // UTF-8 and UTF-16 in the other byte order are written into one buffer,
+  // reused while it is large enough: a chunk's bytes stay in the
+  // processor's cache for the write.
   std::unique_ptr<std::byte[]> buffer_;
   std::size_t capacity_ = 0;
   ByteBuffer ansi_;  // the bytes of the ANSI code page's conversion

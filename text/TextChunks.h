@@ -1,9 +1,11 @@
 #pragma once
 // A control's text, taken part by part as the control holds it, made into
 // the program's form (CR LF breaks, ending before any U+0000) and handed on
-// in chunks of a bounded size, each in the same buffer, so that a save works
-// through a text of any length with a few hundred kilobytes that stay in the
-// processor's cache.
+// in chunks of a bounded size, so that a save works through a text of any
+// length with a few hundred kilobytes that stay in the processor's cache.
+// A chunk is made in one buffer, used again for each; where a part is in
+// the program's form already and nothing waits to be joined to it, its
+// whole chunks are handed on from the part itself, uncopied.
 
 #include <cstddef>
 #include <functional>
