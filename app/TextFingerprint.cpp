@@ -47,6 +47,8 @@ class FingerprintSink final : public TextPartSink {
 }  // namespace
 
 std::optional<TextFingerprint> FingerprintOfText(const TextControl& control) {
+  if (const std::optional<std::span<const std::byte>> own = control.OwnFormBytes())
+    return TextFingerprint{own->size(), sys::FingerprintOf(*own)};
   try {
     FingerprintSink sink;
     control.ReadTextInParts(sink);

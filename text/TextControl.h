@@ -4,6 +4,9 @@
 // cross this interface in the program's own form: UTF-16 code units with
 // CR LF line breaks and no U+0000.
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +40,12 @@ class TextControl {
     const std::u16string text = Text();
     sink.TakePart(text, PartBreaks::kCrLf);
   }
+  // The text as the bytes the control keeps it in, in one piece and without
+  // a copy, where the control keeps it so; valid until the text changes. Two
+  // texts of one control are the same exactly when these bytes are, which
+  // tells cheaply whether the user has edited. Empty where the control has no
+  // such form (then ReadTextInParts tells).
+  virtual std::optional<std::span<const std::byte>> OwnFormBytes() const { return std::nullopt; }
   // Replaces the whole text in one step. Returns false, the old text kept,
   // when the control cannot take it (memory ran out). The text holds no
   // U+0000 and has CR LF breaks.

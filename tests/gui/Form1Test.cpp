@@ -638,6 +638,37 @@ class Form1Test : public QObject {
       QVERIFY(!fs::exists(folder.dir / "missing"));  // nothing was made through the link
   }
 
+  // Typed and then erased, the text is the one shown: the close treats it as
+  // untouched, so a file rewritten meanwhile keeps the other program's bytes
+  // and an unwritable one costs no backup.
+  void textTypedAndErasedAgainCountsAsUntouched_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QByteArray>("working");
+    QTest::newRow("rewritten meanwhile") << "rewritten" << QByteArray::fromHex("EFBBBF 6F74686572");
+    QTest::newRow("made read-only meanwhile")
+        << "read-only" << QByteArray::fromHex("EFBBBF 6F6C64");
+  }
+
+  void textTypedAndErasedAgainCountsAsUntouched() {
+    QFETCH(QString, meanwhile);
+    QFETCH(QByteArray, working);
+    Folder folder;
+    WriteBytes(folder.text, FromHex("EFBBBF 6F6C64"));
+    Run run(folder);
+    run.Show();
+    run.Type(QStringLiteral("xy"));
+    QTest::keyClick(&run.window.Memo1Widget(), Qt::Key_Backspace);
+    QTest::keyClick(&run.window.Memo1Widget(), Qt::Key_Backspace);
+    QCOMPARE(run.EditorText(), QStringLiteral("old"));
+    if (meanwhile == "rewritten")
+      WriteBytes(folder.text, FromHex("EFBBBF 6F74686572"));
+    else
+      fs::permissions(folder.text, fs::perms::owner_read | fs::perms::group_read);
+    QVERIFY(run.Close());
+    COMPARE_BYTES(ReadBytes(folder.text), B(working));
+    QCOMPARE(Describe(folder.Backup()), QStringLiteral("(none)"));
+  }
+
   // Two windows started from the same folder, both shown before either
   // closes: the first one typed into and closed, then the second one.
   void twoWindowsFromOneFolderLoseNeitherText_data() {

@@ -47,6 +47,10 @@ std::size_t Sequence(std::string_view bytes, char32_t& value) {
 
 }  // namespace
 
+std::optional<std::span<const std::byte>> MemoTextControl::OwnFormBytes() const {
+  return std::as_bytes(std::span(memo_.Utf8Text()));
+}
+
 std::u16string MemoTextControl::Text() const {
   std::string_view bytes = memo_.Utf8Text();
   bytes = bytes.substr(0, bytes.find('\0'));

@@ -18,6 +18,8 @@ class MemoTextControl final : public TextControl {
   // CR LF between lines as the control holds them; the text ends before a
   // U+0000. Bytes left ill-formed by editing read as one U+FFFD each.
   std::u16string Text() const override;
+  // The editor's own UTF-8 buffer, in place.
+  std::optional<std::span<const std::byte>> OwnFormBytes() const override;
   // Refused, the old text kept, when the control could not take it.
   bool ReplaceText(std::u16string text) override;
   void SuspendRepaint() override;
