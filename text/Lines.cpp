@@ -9,6 +9,8 @@
 #include "text/Codec.h"
 #include "text/ControlText.h"
 #include "text/TextChunks.h"
+#include "text/Utf8FormChunks.h"
+#include "text/Utf8FormLoad.h"
 
 namespace dide {
 namespace {
@@ -62,10 +64,10 @@ Written WriteText(const TextControl& control, const TextEncoding& encoding, bool
     written.needs_utf8 = DetectEncoding(std::span(first, first_size)).mark_size != 0;
   };
 
-  ChunkEncoder encoder(encoding);
-  TextChunks chunks(TextChunks::kSaveChunkUnits, [&](std::u16string_view chunk) {
-    const std::span<const std::byte> bytes = encoder.Encode(chunk);
-    if (only_if_kept && !encoder.Exact()) {
+  // Each chunk's bytes, and whether every character so far was written as
+  // itself.
+  auto take = [&](std::span<const std::byte> bytes, bool exact) {
+    if (only_if_kept && !exact) {
       written.needs_utf8 = true;
       return false;
     }
@@ -80,10 +82,21 @@ Written WriteText(const TextControl& control, const TextEncoding& encoding, bool
     }
     written.status = sink.Append(bytes);
     return written.status.IsOk();
-  });
-  control.ReadTextInParts(chunks);
-  if (!chunks.Finish() || !written.status)
-    return written;
+  };
+
+  if (control.Form() == TextForm::kUtf8) {
+    if (!EncodeUtf8FormInChunks(control.Utf8Text(), encoding, take) || !written.status)
+      return written;
+  } else {
+    ChunkEncoder encoder(encoding);
+    TextChunks chunks(TextChunks::kSaveChunkUnits, [&](std::u16string_view chunk) {
+      const std::span<const std::byte> bytes = encoder.Encode(chunk);
+      return take(bytes, encoder.Exact());
+    });
+    control.ReadTextInParts(chunks);
+    if (!chunks.Finish() || !written.status)
+      return written;
+  }
   if (!first_checked)
     check_first();  // a text shorter than a mark
   return written;
@@ -148,6 +161,18 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
   encoding_ = detected.encoding;
 
   try {
+    if (control_.Form() == TextForm::kUtf8) {
+      // Decoded straight into the control's own form, in pieces.
+      control_.SuspendRepaint();
+      const Utf8FormLoadResult loaded =
+          LoadUtf8Form(*detected.encoding, bytes.Span().subspan(detected.mark_size), control_);
+      control_.ResumeRepaint();
+      if (!loaded.taken)
+        return OutOfMemory();
+      if (report)
+        report->complete = loaded.complete;
+      return sys::Status::Ok();
+    }
     // Decoded with CR LF breaks and cut before any U+0000, which a control
     // never holds.
     ControlText decoded =

@@ -16,11 +16,16 @@
 #include "sys/cp932/Cp932.h"
 #include "sys/cp932/Cp932Reference.h"
 #include "tests/fuzz/Check.h"
+#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
 #include "text/ChunkEncoder.h"
 #include "text/ControlText.h"
+#include "text/Utf8Form.h"
+#include "text/Utf8FormChunks.h"
+#include "text/Utf8FormLoad.h"
 #include "text/simd/Cpu.h"
 #include "text/simd/Utf16Units.h"
+#include "text/simd/Utf8Breaks.h"
 #include "text/simd/Utf8Decode.h"
 #include "text/simd/Utf8Encode.h"
 
@@ -234,6 +239,81 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   return 0;
 }
 
+// The paths of a UTF-8 control's text: its break pass in every form, the
+// repair and UTF-16 reading of what a user can leave in it, a load into it
+// and a save from it, in pieces and chunks of `piece` bytes.
+void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
+  const unsigned char* in = bytes.data();
+  std::vector<unsigned char> scalar(2 * bytes.size() + kGuard, kGuardByte);
+  unsigned char* scalar_end = simd::CopyUtf8BreaksScalar(in, bytes.size(), scalar.data());
+  const std::u16string wide(bytes.begin(), bytes.end());  // breaks are single bytes
+  const std::u16string normal = ref::NormaliseLineBreaks(wide);
+  FUZZ_CHECK(std::u16string(scalar.data(), scalar_end) == normal);
+#if defined(__SSE2__)
+  std::vector<unsigned char> fast(2 * bytes.size() + kGuard, kGuardByte);
+  const unsigned char* fast_end = simd::CopyUtf8BreaksSse2(in, bytes.size(), fast.data());
+  FUZZ_CHECK(fast_end - fast.data() == scalar_end - scalar.data());
+  FUZZ_CHECK(std::equal(fast.begin(), fast.end(), scalar.begin()));
+#endif
+
+  for (const bool generalised : {false, true}) {
+    bool read_exact = true;
+    const std::u16string text = ref::DecodeUtf8Lenient(bytes, generalised, &read_exact);
+    bool write_exact = true;
+    const Bytes expected = ref::EncodeUtf8(text, &write_exact);
+    std::vector<unsigned char> out(3 * bytes.size() + kGuard, kGuardByte);
+    const dide::Utf8Repair repair = dide::RepairUtf8(
+        in, bytes.size(), out.data(),
+        generalised ? dide::Surrogates::kGeneralised : dide::Surrogates::kIllFormed);
+    FUZZ_CHECK(Bytes(out.data(), repair.end) == expected);
+    FUZZ_CHECK(repair.exact == (read_exact && write_exact));
+    FUZZ_CHECK(std::all_of(out.end() - kGuard, out.end(),
+                           [](unsigned char b) { return b == kGuardByte; }));
+  }
+
+  bool form_exact = true;
+  const std::u16string form_text = ref::DecodeUtf8Lenient(bytes, true, &form_exact);
+  const std::string control_bytes(bytes.begin(), bytes.end());
+  FUZZ_CHECK(dide::Utf16FromUtf8Form(control_bytes) == form_text);
+  const Bytes form_bytes = ref::EncodeUtf8Form(form_text);
+  FUZZ_CHECK(dide::Utf8FormFromUtf16(form_text) ==
+             std::string(form_bytes.begin(), form_bytes.end()));
+  for (const TextEncoding* encoding :
+       {&TextEncoding::UTF8(), &TextEncoding::Unicode(), &TextEncoding::BigEndianUnicode()}) {
+    const ref::Encoded expected = ref::Encode(*encoding, form_text);
+    Bytes written;
+    bool exact = true;
+    dide::EncodeUtf8FormInChunks(
+        control_bytes, *encoding,
+        [&](std::span<const std::byte> part, bool exact_so_far) {
+          const auto* p = reinterpret_cast<const unsigned char*>(part.data());
+          written.insert(written.end(), p, p + part.size());
+          exact = exact_so_far;
+          return true;
+        },
+        piece);
+    FUZZ_CHECK(written == expected.bytes);
+    FUZZ_CHECK(exact == (form_exact && expected.exact));
+
+    // The same bytes as a file in this encoding, loaded into the control.
+    dide::test::PlainControl control(dide::TextForm::kUtf8);
+    const dide::Utf8FormLoadResult loaded =
+        dide::LoadUtf8Form(*encoding, ref::AsSpan(bytes), control, piece);
+    const ref::Decoded decoded = ref::Decode(*encoding, bytes);
+    std::u16string text = ref::NormaliseLineBreaks(decoded.text);
+    bool complete = decoded.complete;
+    if (const std::size_t nul = text.find(u'\0'); nul != std::u16string::npos) {
+      text.resize(nul);
+      complete = false;
+    }
+    const Bytes form = ref::EncodeUtf8Form(text);
+    FUZZ_CHECK(loaded.taken);
+    FUZZ_CHECK(control.Utf8Text() ==
+               std::string_view(reinterpret_cast<const char*>(form.data()), form.size()));
+    FUZZ_CHECK(loaded.complete == complete);
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Bytes bytes(data, data + size);
 
@@ -241,9 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckUtf8EncodeForms(ref::DecodeUtf16(bytes, true));
   CheckUnitForms(bytes);
   CheckDecodeForControl(bytes);
-  // The chunks cut where the input's first bytes say.
-  const std::u16string text = ref::DecodeUtf16(bytes, true);
-  CheckChunkEncoder(text, {});
-  CheckChunkEncoder(text, Bytes(bytes.begin(), bytes.begin() + std::min<std::size_t>(4, size)));
+#include "text/Utf8Form.h"
+#include "text/Utf8FormChunks.h"
+#include "text/Utf8FormLoad.h"
   return 0;
 }

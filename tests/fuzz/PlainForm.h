@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,24 +16,40 @@
 
 namespace dide::test {
 
+// In either form a control may keep its text: UTF-16 units, or UTF-8 bytes
+// as the Linux editor keeps them (its UTF-16 view then made by the plain
+// reference, so that the program's own conversion is not taken on trust).
 class PlainControl final : public TextControl {
  public:
-  std::u16string Text() const override { return text_; }
-  // Refuses a text longer than the capacity, as a control whose memory ran
-  // out; and fails the process if the line list hands it a U+0000, which no
-  // control may receive.
+  explicit PlainControl(TextForm form = TextForm::kUtf16) : form_(form) {}
+
+  TextForm Form() const override { return form_; }
+  std::string_view Utf8Text() const override { return bytes_; }
+  std::unique_ptr<Utf8TextLoad> BeginUtf8Load() override;
+  std::u16string Text() const override;
+  // Refuses a text longer than the capacity (units, or bytes in UTF-8), as a
+  // control whose memory ran out; and fails the process if the line list
+  // hands it a U+0000, which no control may receive.
   bool ReplaceText(std::u16string text) override;
   void SuspendRepaint() override { ++suspended_; }
   void ResumeRepaint() override { --suspended_; }
 
   // The user's typing: sets the text directly.
-  void Type(std::u16string text) { text_ = std::move(text); }
+  void Type(std::u16string text);
+  // In UTF-8: what deleting part of a character the control shows byte by
+  // byte leaves.
+  void TypeBytes(std::string bytes) { bytes_ = std::move(bytes); }
   void SetCapacity(std::size_t capacity) { capacity_ = capacity; }
   int Replacements() const { return replacements_; }
   int SuspendDepth() const { return suspended_; }
 
  private:
+  class Load;
+  bool Take(std::string bytes);
+
+  TextForm form_;
   std::u16string text_;
+  std::string bytes_;
   std::size_t capacity_ = std::numeric_limits<std::size_t>::max();
   int replacements_ = 0;
   int suspended_ = 0;
@@ -50,7 +67,7 @@ class PlainStatusBar final : public ui::StatusBar {
 class PlainForm final : public ui::Form {
  public:
   // The form design's values: the show step must replace all of them.
-  PlainForm();
+  explicit PlainForm(TextForm memo1_form = TextForm::kUtf16);
 
   ui::Bounds GetBounds() const override { return bounds_; }
   void SetBounds(const ui::Bounds& bounds) override { bounds_ = bounds; }
@@ -63,7 +80,7 @@ class PlainForm final : public ui::Form {
   ui::Bounds bounds_{7, 8, 900, 700};
   PlainControl memo1_;
   PlainStatusBar status_bar_;
-  PlainControl memot_;
+  PlainControl memot_;  // of the same form
 };
 
 }  // namespace dide::test

@@ -1,5 +1,6 @@
 #include "tests/fuzz/Reference.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -192,6 +193,112 @@ Bytes EncodeUtf8(std::u16string_view text, bool* exact) {
   }
   if (exact)
     *exact = all_exact;
+  return bytes;
+}
+
+namespace {
+
+// The rows of the Unicode standard's table of well-formed UTF-8 byte
+// sequences: the range each byte of a sequence may take.
+struct Range {
+  unsigned char lo, hi;
+};
+struct Row {
+  std::size_t length;
+  Range bytes[4];
+};
+constexpr Row kWellFormed[] = {
+    {1, {{0x00, 0x7F}}},
+    {2, {{0xC2, 0xDF}, {0x80, 0xBF}}},
+    {3, {{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}},
+    {3, {{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
+};
+// The surrogates, which the generalised form adds.
+constexpr Row kSurrogates = {3, {{0xED, 0xED}, {0xA0, 0xBF}, {0x80, 0xBF}}};
+
+// How many bytes from i on match the row's ranges, in order.
+std::size_t Matching(std::span<const unsigned char> bytes, std::size_t i, const Row& row) {
+  std::size_t k = 0;
+  while (k < row.length && i + k < bytes.size() && bytes[i + k] >= row.bytes[k].lo &&
+         bytes[i + k] <= row.bytes[k].hi)
+    ++k;
+  return k;
+}
+
+std::uint32_t ValueOf(std::span<const unsigned char> bytes, std::size_t i, std::size_t length) {
+  static constexpr unsigned char kLeadBits[5] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  std::uint32_t cp = bytes[i] & kLeadBits[length];
+  for (std::size_t k = 1; k < length; ++k)
+    cp = (cp << 6) | (bytes[i + k] & 0x3Fu);
+  return cp;
+}
+
+void AppendUtf8(Bytes& bytes, std::uint32_t cp) {
+  if (cp < 0x80) {
+    bytes.push_back(static_cast<unsigned char>(cp));
+  } else if (cp < 0x800) {
+    bytes.push_back(static_cast<unsigned char>(0xC0 | (cp >> 6)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    bytes.push_back(static_cast<unsigned char>(0xE0 | (cp >> 12)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
+  } else {
+    bytes.push_back(static_cast<unsigned char>(0xF0 | (cp >> 18)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+std::u16string DecodeUtf8Lenient(std::span<const unsigned char> bytes, bool generalised,
+                                 bool* exact) {
+  std::u16string text;
+  bool all_exact = true;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t longest = 0;  // the longest start of a well-formed sequence
+    std::size_t whole = 0;    // the length of the one that is there whole
+    for (const Row& row : kWellFormed) {
+      const std::size_t k = Matching(bytes, i, row);
+      if (k == row.length)
+        whole = k;
+      longest = std::max(longest, k);
+    }
+    if (whole == 0 && generalised && Matching(bytes, i, kSurrogates) == 3)
+      whole = 3;
+    if (whole != 0) {
+      AppendCodePoint(text, ValueOf(bytes, i, whole));
+      i += whole;
+    } else {
+      text.push_back(u'\uFFFD');
+      all_exact = false;
+      i += std::max<std::size_t>(longest, 1);
+    }
+  }
+  if (exact)
+    *exact = all_exact;
+  return text;
+}
+
+Bytes EncodeUtf8Form(std::u16string_view text) {
+  Bytes bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+      ++i;
+    }
+    AppendUtf8(bytes, cp);  // a lone surrogate as its own value: the generalised form
+  }
   return bytes;
 }
 

@@ -41,6 +41,17 @@ std::optional<std::u16string> DecodeUtf8(std::span<const unsigned char> bytes);
 // one was met.
 Bytes EncodeUtf8(std::u16string_view text, bool* exact = nullptr);
 
+// UTF-8 read leniently, one U+FFFD for each maximal subpart of an ill-formed
+// sequence (the Unicode standard's "substitution of maximal subparts"). With
+// `generalised`, ED A0..BF 80..BF is no ill-formed sequence but the lone
+// surrogate it stands for, as in a UTF-8 control's text. `exact` is false
+// when a U+FFFD was made for something else.
+std::u16string DecodeUtf8Lenient(std::span<const unsigned char> bytes, bool generalised,
+                                 bool* exact = nullptr);
+// The UTF-8 form of a UTF-8 control: a lone surrogate in the generalised
+// three-byte form, a pair as one four-byte character.
+Bytes EncodeUtf8Form(std::u16string_view text);
+
 std::u16string DecodeUtf16(std::span<const unsigned char> bytes, bool little_endian);
 Bytes EncodeUtf16(std::u16string_view text, bool little_endian);
 

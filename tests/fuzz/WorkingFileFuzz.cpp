@@ -8,6 +8,13 @@
 // it exactly, else in UTF-8 with its mark; and the next start shows that text
 // again (a lone surrogate as U+FFFD).
 //
+// All of it holds for an editor that keeps its text in UTF-16 (the Windows
+// build) and for one that keeps it in UTF-8 (the Linux build): the same
+// file gives the same text and the same bytes written. In UTF-8 the user can
+// also leave part of a character by deleting the rest of it byte by byte;
+// what is left is read as the reference reads it (each maximal ill-formed
+// subpart a U+FFFD, a character lost).
+//
 // Input: the first byte is what the user does between show and close (see
 // Edit), the rest is the file.
 
@@ -25,6 +32,7 @@
 namespace {
 
 namespace ref = dide::reference;
+using dide::TextForm;
 using dide::test::PlainForm;
 using dide::test::Scratch;
 using Names = std::vector<std::string>;
@@ -75,42 +83,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0)
     return 0;
   const Scratch& scratch = Scratch::Get();
-  scratch.Empty();
   const std::uint8_t action = data[0];
   const ref::Bytes file(data + 1, data + size);
-  scratch.Write("VUV_TEMP.TXT", file);
   const dide::sys::Path executable = scratch.PathOf("dide");
 
   const ref::Loaded loaded = ref::Load(file);
-  const std::u16string final_text = Edit(action, loaded.text);
-  {
-    PlainForm form;
-    dide::TForm1 form1(form, executable);
-    form1.FormShow();
-    FUZZ_CHECK(form.Memo1().Text() == loaded.text);
-    FUZZ_CHECK(form.StatusBar1().SimpleText() == ref::Label(*loaded.encoding));
-    form.Memo1().Type(final_text);
-    form1.FormClose();
-  }
+  for (const TextForm text_form : {TextForm::kUtf16, TextForm::kUtf8}) {
+    scratch.Empty();
+    scratch.Write("VUV_TEMP.TXT", file);
+    std::u16string final_text;
+    {
+      PlainForm form(text_form);
+      dide::TForm1 form1(form, executable);
+      form1.FormShow();
+      FUZZ_CHECK(form.Memo1().Text() == loaded.text);
+      FUZZ_CHECK(form.StatusBar1().SimpleText() == ref::Label(*loaded.encoding));
+      form.Memo1().Type(Edit(action, loaded.text));
+      const std::string_view typed = form.Memo1().Utf8Text();
+      if (text_form == TextForm::kUtf8 && action % 8 == 7 && !typed.empty() &&
+          static_cast<unsigned char>(typed.back()) >= 0x80) {
+        // The last byte of a character that the editor shows byte by byte.
+        form.Memo1().TypeBytes(std::string(typed.substr(0, typed.size() - 1)));
+      }
+      final_text = form.Memo1().Text();
+      form1.FormClose();
+    }
 
-  const ref::Bytes written = ref::WorkingFileFor(loaded.encoding, final_text);
-  if (!loaded.complete && final_text == loaded.text) {
-    FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == file);
-    FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
-    return 0;
-  }
-  FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == written);
-  if (loaded.complete) {
-    FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
-  } else {
-    FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT.bak") == file);
-    FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "VUV_TEMP.TXT.bak", "dide.dat"}));
-  }
+    const ref::Bytes written = ref::WorkingFileFor(loaded.encoding, final_text);
+    if (!loaded.complete && final_text == loaded.text) {
+      FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == file);
+      FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
+      continue;
+    }
+    FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == written);
+    if (loaded.complete) {
+      FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
+    } else {
+      FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT.bak") == file);
+      FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "VUV_TEMP.TXT.bak", "dide.dat"}));
+    }
 
-  // No character of what was written is lost on the way back.
-  PlainForm again;
-  dide::TForm1 next_start(again, executable);
-  next_start.FormShow();
-  FUZZ_CHECK(again.Memo1().Text() == WithoutLoneSurrogates(final_text));
+    // No character of what was written is lost on the way back.
+    PlainForm again(text_form);
+    dide::TForm1 next_start(again, executable);
+    next_start.FormShow();
+    FUZZ_CHECK(again.Memo1().Text() == WithoutLoneSurrogates(final_text));
+  }
   return 0;
 }

@@ -1,0 +1,71 @@
+#include "text/Utf8FormChunks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+
+#include "text/ChunkEncoder.h"
+#include "text/Utf8Form.h"
+#include "text/simd/Utf8Decode.h"
+
+namespace dide {
+namespace {
+
+using Byte = unsigned char;
+
+constexpr std::uint32_t kUtf8CodePage = 65001;
+
+bool WritesUtf8(const TextEncoding& encoding) {
+  return encoding == TextEncoding::UTF8() ||
+         (encoding == TextEncoding::ANSI() && encoding.CodePage() == kUtf8CodePage);
+}
+
+std::span<const std::byte> AsBytes(const Byte* begin, const Byte* end) {
+  return {reinterpret_cast<const std::byte*>(begin), static_cast<std::size_t>(end - begin)};
+}
+
+}  // namespace
+
+bool EncodeUtf8FormInChunks(std::string_view text, const TextEncoding& encoding,
+                            const EncodedChunkTaker& take, std::size_t chunk_bytes) {
+  const auto* bytes = reinterpret_cast<const Byte*>(text.data());
+  const std::size_t size = text.size();
+  const std::size_t chunk = std::max<std::size_t>(chunk_bytes, 8);
+  const bool utf8 = WritesUtf8(encoding);
+  // Only what a chunk is made into needs memory of its own.
+  std::unique_ptr<Byte[]> repaired;
+  std::unique_ptr<char16_t[]> units;
+  if (!utf8)
+    units = std::make_unique_for_overwrite<char16_t[]>(chunk);
+  ChunkEncoder encoder(encoding);
+  bool exact = true;
+  for (std::size_t from = 0; from < size;) {
+    const std::size_t to = size - from > chunk ? Utf8Cut(bytes, size, from + chunk) : size;
+    const Byte* begin = bytes + from;
+    const std::size_t count = to - from;
+    from = to;
+    if (utf8) {
+      if (simd::ScanUtf8(begin, count).well_formed) {
+        if (!take(AsBytes(begin, begin + count), exact))
+          return false;
+        continue;
+      }
+      if (!repaired)
+        repaired = std::make_unique_for_overwrite<Byte[]>(3 * chunk + 9);
+      const Utf8Repair repair = RepairUtf8(begin, count, repaired.get(), Surrogates::kGeneralised);
+      exact = exact && repair.exact;
+      if (!take(AsBytes(repaired.get(), repair.end), exact))
+        return false;
+      continue;
+    }
+    const Utf16FromForm made = Utf16FromUtf8Form(begin, count, units.get());
+    const std::span<const std::byte> encoded = encoder.Encode(
+        std::u16string_view(units.get(), static_cast<std::size_t>(made.end - units.get())));
+    exact = exact && made.exact && encoder.Exact();
+    if (!take(encoded, exact))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace dide
