@@ -24,6 +24,24 @@ void AppendCodePoint(std::u16string& text, std::uint32_t cp) {
   }
 }
 
+void AppendUtf8(Bytes& bytes, std::uint32_t cp) {
+  if (cp < 0x80) {
+    bytes.push_back(static_cast<unsigned char>(cp));
+  } else if (cp < 0x800) {
+    bytes.push_back(static_cast<unsigned char>(0xC0 | (cp >> 6)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    bytes.push_back(static_cast<unsigned char>(0xE0 | (cp >> 12)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
+  } else {
+    bytes.push_back(static_cast<unsigned char>(0xF0 | (cp >> 18)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
+    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 int DigitValue(char16_t c, int base) {
   int value = -1;
   if (c >= u'0' && c <= u'9')
@@ -162,34 +180,28 @@ std::optional<std::u16string> DecodeUtf8(std::span<const unsigned char> bytes) {
   return text;
 }
 
+// The code point at text[i]: a surrogate pair's (i then moves to its second
+// half), else the unit's value, a lone surrogate's too.
+std::uint32_t CodePointAt(std::u16string_view text, std::size_t& i) {
+  const std::uint32_t unit = text[i];
+  if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+      text[i + 1] <= 0xDFFF) {
+    ++i;
+    return 0x10000 + ((unit - 0xD800) << 10) + (text[i] - 0xDC00u);
+  }
+  return unit;
+}
+
 Bytes EncodeUtf8(std::u16string_view text, bool* exact) {
   Bytes bytes;
   bool all_exact = true;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+    std::uint32_t cp = CodePointAt(text, i);
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
       all_exact = false;
     }
-    if (cp < 0x80) {
-      bytes.push_back(static_cast<unsigned char>(cp));
-    } else if (cp < 0x800) {
-      bytes.push_back(static_cast<unsigned char>(0xC0 | (cp >> 6)));
-      bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      bytes.push_back(static_cast<unsigned char>(0xE0 | (cp >> 12)));
-      bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
-      bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-    } else {
-      bytes.push_back(static_cast<unsigned char>(0xF0 | (cp >> 18)));
-      bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F)));
-      bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
-      bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-    }
+    AppendUtf8(bytes, cp);
   }
   if (exact)
     *exact = all_exact;
@@ -238,24 +250,6 @@ std::uint32_t ValueOf(std::span<const unsigned char> bytes, std::size_t i, std::
   return cp;
 }
 
-void AppendUtf8(Bytes& bytes, std::uint32_t cp) {
-  if (cp < 0x80) {
-    bytes.push_back(static_cast<unsigned char>(cp));
-  } else if (cp < 0x800) {
-    bytes.push_back(static_cast<unsigned char>(0xC0 | (cp >> 6)));
-    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    bytes.push_back(static_cast<unsigned char>(0xE0 | (cp >> 12)));
-    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
-    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-  } else {
-    bytes.push_back(static_cast<unsigned char>(0xF0 | (cp >> 18)));
-    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F)));
-    bytes.push_back(static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F)));
-    bytes.push_back(static_cast<unsigned char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::u16string DecodeUtf8Lenient(std::span<const unsigned char> bytes, bool generalised,
@@ -290,15 +284,9 @@ std::u16string DecodeUtf8Lenient(std::span<const unsigned char> bytes, bool gene
 
 Bytes EncodeUtf8Form(std::u16string_view text) {
   Bytes bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t cp = text[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
-      ++i;
-    }
-    AppendUtf8(bytes, cp);  // a lone surrogate as its own value: the generalised form
-  }
+  for (std::size_t i = 0; i < text.size(); ++i)
+    AppendUtf8(bytes, CodePointAt(text, i));  // a lone surrogate as its own value
+
   return bytes;
 }
 
