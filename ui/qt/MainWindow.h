@@ -10,7 +10,7 @@
 
 #include "ui/Form.h"
 #include "ui/qt/Memo.h"
-#include "ui/qt/MemoTextControl.h"
+#include "ui/qt/ScintillaTextControl.h"
 #include "ui/qt/SimpleStatusBar.h"
 #include "ui/qt/WindowFrame.h"
 
@@ -60,8 +60,8 @@ class MainWindow final : public QWidget, public Form {
   Memo* memo1_;
   SimpleStatusBar* status_bar1_;
   Memo* memot_;
-  MemoTextControl memo1_text_;
-  MemoTextControl memot_text_;
+  ScintillaTextControl memo1_text_;
+  ScintillaTextControl memot_text_;
   FrameExtents announced_frame_;
   bool placed_ = false;
   bool display_lost_ = false;

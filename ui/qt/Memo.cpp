@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 
+#include "text/Utf8Form.h"
 #include "ui/Design.h"
 #include "ui/qt/MemoAccessible.h"
 #include "ui/qt/MemoKeyMap.h"
@@ -94,30 +95,14 @@ QString MenuLabel(const char* text, QKeySequence::StandardKey keys) {
 }  // namespace
 
 QByteArray ControlUtf8(QStringView text) {
-  QByteArray out;
-  out.reserve(text.size() * 3);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    char32_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-      c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  // The text layer's conversion, so that a paste makes the same bytes as a
+  // load of the same text.
+  QByteArray out(3 * text.size(), Qt::Uninitialized);
+  const unsigned char* end = Utf8FormFromUtf16(reinterpret_cast<const char16_t*>(text.utf16()),
+                                               static_cast<std::size_t>(text.size()),
+                                               reinterpret_cast<unsigned char*>(out.data()));
+  out.truncate(
+      static_cast<qsizetype>(end - reinterpret_cast<const unsigned char*>(out.constData())));
   return out;
 }
 
