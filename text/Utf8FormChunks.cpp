@@ -28,8 +28,11 @@ std::span<const std::byte> AsBytes(const Byte* begin, const Byte* end) {
 
 bool EncodeUtf8FormInChunks(std::string_view text, const TextEncoding& encoding,
                             const EncodedChunkTaker& take, std::size_t chunk_bytes) {
+  // The text ends before its first U+0000, as a control's text always does
+  // where the control cannot hold one (the Windows EDIT control): the bytes
+  // written are the same.
   const auto* bytes = reinterpret_cast<const Byte*>(text.data());
-  const std::size_t size = text.size();
+  const std::size_t size = std::min(text.find('\0'), text.size());
   const std::size_t chunk = std::max<std::size_t>(chunk_bytes, 8);
   const bool utf8 = WritesUtf8(encoding);
   // Only what a chunk is made into needs memory of its own.

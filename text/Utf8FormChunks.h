@@ -21,7 +21,8 @@ using EncodedChunkTaker = std::function<bool(std::span<const std::byte> bytes, b
 
 inline constexpr std::size_t kUtf8SaveChunk = std::size_t{128} << 10;
 
-// Hands `text`'s bytes in `encoding`, without its mark, to `take`; false
+// Hands the bytes of `text` up to its first U+0000 in `encoding`, without
+// its mark, to `take`; false
 // when the taker stopped. The chunk size is for the tests (at least 8).
 // Throws std::bad_alloc.
 bool EncodeUtf8FormInChunks(std::string_view text, const TextEncoding& encoding,

@@ -278,9 +278,13 @@ void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
   const Bytes form_bytes = ref::EncodeUtf8Form(form_text);
   FUZZ_CHECK(dide::Utf8FormFromUtf16(form_text) ==
              std::string(form_bytes.begin(), form_bytes.end()));
+  // A save writes the text up to its first U+0000.
+  const Bytes before_nul(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+  bool saved_exact = true;
+  const std::u16string saved_text = ref::DecodeUtf8Lenient(before_nul, true, &saved_exact);
   for (const TextEncoding* encoding :
        {&TextEncoding::UTF8(), &TextEncoding::Unicode(), &TextEncoding::BigEndianUnicode()}) {
-    const ref::Encoded expected = ref::Encode(*encoding, form_text);
+    const ref::Encoded expected = ref::Encode(*encoding, saved_text);
     Bytes written;
     bool exact = true;
     dide::EncodeUtf8FormInChunks(
@@ -293,7 +297,7 @@ void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
         },
         piece);
     FUZZ_CHECK(written == expected.bytes);
-    FUZZ_CHECK(exact == (form_exact && expected.exact));
+    FUZZ_CHECK(exact == (saved_exact && expected.exact));
 
     // The same bytes as a file in this encoding, loaded into the control.
     dide::test::PlainControl control(dide::TextForm::kUtf8);

@@ -1,5 +1,6 @@
 #include "tests/fuzz/PlainForm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -45,8 +46,10 @@ std::unique_ptr<Utf8TextLoad> PlainControl::BeginUtf8Load() {
 std::u16string PlainControl::Text() const {
   if (form_ == TextForm::kUtf16)
     return text_;
+  // Up to the first U+0000, as in a control that cannot hold one.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
-  return reference::DecodeUtf8Lenient(std::span(p, bytes_.size()), true);
+  return reference::DecodeUtf8Lenient(std::span(p, std::min(bytes_.find('\0'), bytes_.size())),
+                                      true);
 }
 
 bool PlainControl::ReplaceText(std::u16string text) {

@@ -8,6 +8,8 @@
 #include <sys/resource.h>
 #include <QScrollBar>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,7 +17,10 @@
 #include "tests/fault/AddressSpace.h"
 #include "tests/fault/Sanitizers.h"
 #include "tests/gui/GuiTest.h"
+#include "text/Lines.h"
+#include "text/Utf8FormLoad.h"
 #include "ui/qt/Memo.h"
+#include "ui/qt/ScintillaTextControl.h"
 
 namespace dide::ui {
 namespace {
@@ -75,6 +80,27 @@ void ExpectFreshText(Memo& memo) {
   QVERIFY(!memo.IsModified());
   QVERIFY(!memo.CanUndo());
   QCOMPARE(memo.SendScintilla(Sci::SCI_CANREDO), 0l);
+}
+
+// A figure of /proc/self/status in bytes ("VmRSS", "VmHWM"), 0 if unknown.
+std::size_t StatusFigure(const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  std::size_t kib = 0;
+  while (status >> word) {
+    if (word == std::string(name) + ":" && status >> kib)
+      return kib << 10;
+  }
+  return 0;
+}
+
+// The peak of resident memory starts again from what is resident now.
+bool ResetPeakMemory() {
+  std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+  if (!clear)
+    return false;
+  const bool reset = std::fputs("5", clear) >= 0;
+  return std::fclose(clear) == 0 && reset;
 }
 
 }  // namespace
@@ -148,6 +174,75 @@ class LargeTextTest : public QObject {
     }
     QVERIFY(memo.Utf8Text() == next);
     ExpectFreshText(memo);
+  }
+
+  // A file of 64 MiB with LF breaks, through the program's load into the
+  // editor: its text arrives with CR LF breaks, the editor is as after any
+  // new text, and the load needs no third copy of the text beside the file's
+  // bytes and the editor's own.
+  void aBigFileLoadsThroughTheLineListWithoutAThirdCopy() {
+    if (fault::kUnderAsan)
+      QSKIP("the sanitizer's shadow memory makes the peak meaningless");
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    constexpr int kBlocks = 64;
+    std::string block;
+    while (block.size() < kBlock)
+      block += "日本語のテキスト and English text\n";
+    block.resize(block.rfind('\n') + 1);
+    std::string expected_block;
+    for (const char c : block)
+      expected_block += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    test::TempDir dir;
+    {
+      std::ofstream file(dir / "big.txt", std::ios::binary);
+      file << "\xEF\xBB\xBF";
+      for (int i = 0; i < kBlocks; ++i)
+        file << block;
+    }
+    const std::size_t file_size = 3 + kBlocks * block.size();
+
+    // What the editor itself needs at most to take the same text, handed to
+    // it directly, in the same pieces.
+    std::size_t editor_growth = 0;
+    {
+      std::string all;
+      for (int i = 0; i < kBlocks; ++i)
+        all += expected_block;
+      Memo direct(nullptr);
+      if (!ResetPeakMemory())
+        QSKIP("the peak of resident memory cannot be reset here");
+      const std::size_t before = StatusFigure("VmRSS");
+      const std::unique_ptr<Memo::TextLoad> load = direct.BeginTextLoad();
+      QVERIFY(load->Reserve(all.size()));
+      for (std::size_t at = 0; at < all.size(); at += kUtf8LoadPiece)
+        QVERIFY(load->Append(std::string_view(all).substr(at, kUtf8LoadPiece)));
+      QVERIFY(load->Commit());
+      editor_growth = StatusFigure("VmHWM") - before;
+    }
+
+    Memo memo(nullptr);
+    ScintillaTextControl control(memo);
+    Lines lines(control);
+    QVERIFY(lines.Add(u"old text") == 0);
+    QVERIFY(ResetPeakMemory());
+    const std::size_t before = StatusFigure("VmRSS");
+    LoadReport report;
+    QVERIFY(lines.LoadFromFile(test::ToPath(dir / "big.txt"), &report).IsOk());
+    const std::size_t peak = StatusFigure("VmHWM");
+    QVERIFY(report.complete);
+
+    const std::string_view text = memo.Utf8Text();
+    QCOMPARE(text.size(), kBlocks * expected_block.size());
+    for (int i = 0; i < kBlocks; ++i)
+      QVERIFY(text.substr(i * expected_block.size(), expected_block.size()) == expected_block);
+    ExpectFreshText(memo);
+    // The file's bytes beside what the editor needs: a third copy of the
+    // text (a whole decoded text handed over) would not fit in the margin.
+    const std::size_t growth = peak - before;
+    qInfo("peak growth %.1f MiB for a file of %.1f MiB; the editor alone %.1f MiB",
+          growth / 1048576.0, file_size / 1048576.0, editor_growth / 1048576.0);
+    QVERIFY2(growth < file_size + editor_growth + file_size / 4,
+             qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
   }
 
   // A load dropped before its commit, or one that cannot get its memory,

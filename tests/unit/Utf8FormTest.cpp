@@ -341,6 +341,7 @@ TEST(Utf8FormSave, LeftoversOfCharactersAreWrittenAsReplacement) {
       {"the first two bytes of a surrogate", "\xED\xA0", AsBytes("\xEF\xBF\xBD\xEF\xBF\xBD")},
       {"the last two bytes of a surrogate", "\xA0\x80z", AsBytes("\xEF\xBF\xBD\xEF\xBF\xBDz")},
       {"a cut three-byte character", "\xE6\x97!", AsBytes("\xEF\xBF\xBD!")},
+      {"a U+0000 that got in ends the text", std::string("ab\0cd", 5), AsBytes("ab")},
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.name);

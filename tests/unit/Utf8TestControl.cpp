@@ -1,5 +1,6 @@
 #include "tests/unit/Utf8TestControl.h"
 
+#include <algorithm>
 #include <span>
 
 #include "tests/fuzz/Reference.h"
@@ -46,8 +47,10 @@ std::unique_ptr<Utf8TextLoad> Utf8TestControl::BeginUtf8Load() {
 }
 
 std::u16string Utf8TestControl::Text() const {
+  // Up to the first U+0000, as in a control that cannot hold one.
   const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data());
-  return reference::DecodeUtf8Lenient(std::span(p, bytes_.size()), true);
+  return reference::DecodeUtf8Lenient(std::span(p, std::min(bytes_.find('\0'), bytes_.size())),
+                                      true);
 }
 
 bool Utf8TestControl::ReplaceText(std::u16string text) {

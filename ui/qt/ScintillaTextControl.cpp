@@ -27,7 +27,8 @@ std::unique_ptr<Utf8TextLoad> ScintillaTextControl::BeginUtf8Load() {
 }
 
 std::u16string ScintillaTextControl::Text() const {
-  return Utf16FromUtf8Form(memo_.Utf8Text());
+  const std::string_view bytes = memo_.Utf8Text();
+  return Utf16FromUtf8Form(bytes.substr(0, bytes.find('\0')));
 }
 
 bool ScintillaTextControl::ReplaceText(std::u16string text) {

@@ -27,8 +27,9 @@ class ScintillaTextControl final : public TextControl {
   std::optional<std::span<const std::byte>> OwnFormBytes() const override {
     return std::as_bytes(std::span(memo_.Utf8Text()));
   }
-  // The buffer read as UTF-16: lone surrogates as they were loaded, bytes
-  // the user left of a character one U+FFFD for each maximal subpart.
+  // The buffer read as UTF-16 up to its first U+0000, if one got in: lone
+  // surrogates as they were loaded, bytes the user left of a character one
+  // U+FFFD for each maximal subpart.
   std::u16string Text() const override;
   // Refused, the old text kept, when the control could not take it.
   bool ReplaceText(std::u16string text) override;
