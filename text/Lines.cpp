@@ -162,11 +162,17 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
 
   try {
     if (control_.Form() == TextForm::kUtf8) {
-      // Decoded straight into the control's own form, in pieces.
+      // Decoded straight into the control's own form, in pieces. The
+      // control draws again however the load ends, also when memory runs
+      // out on the way.
+      struct Repaint {
+        TextControl& control;
+        ~Repaint() { control.ResumeRepaint(); }
+      };
       control_.SuspendRepaint();
+      const Repaint repaint{control_};
       const Utf8FormLoadResult loaded =
           LoadUtf8Form(*detected.encoding, bytes.Span().subspan(detected.mark_size), control_);
-      control_.ResumeRepaint();
       if (!loaded.taken)
         return OutOfMemory();
       if (report)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string_view>
 
+#include "sys/MemoryAdvice.h"
 #include "text/ControlText.h"
 #include "text/Utf8Form.h"
 #include "text/simd/Utf16Units.h"
@@ -40,9 +41,21 @@ class PieceTaker {
   }
   std::size_t Total() const { return total_; }
 
+  // The file's bytes [begin, end) have gone into the control: their memory
+  // goes back to the system. From the start of the range before, so that
+  // pages across the ranges' border go too.
+  void Consumed(Byte* begin, Byte* end) {
+    if (!load_)
+      return;  // only measured; they are read again
+    Byte* from = consumed_ ? consumed_ : begin;
+    sys::ReleasePages(from, static_cast<std::size_t>(end - from));
+    consumed_ = begin;
+  }
+
  private:
   Utf8TextLoad* load_;
   std::size_t total_ = 0;
+  Byte* consumed_ = nullptr;
 };
 
 // For texts whose size no scan tells: the pieces are made once to measure
@@ -60,7 +73,7 @@ bool MeasureThenLoad(Utf8TextLoad& load, const MakeParts& make) {
 // Calls take(from, to) for consecutive pieces of bytes [0, size), each cut
 // where Utf8Cut allows; stops when it returns false.
 template <typename TakeRange>
-bool ForEachPiece(const Byte* bytes, std::size_t size, std::size_t piece, const TakeRange& take) {
+bool ForEachPiece(Byte* bytes, std::size_t size, std::size_t piece, const TakeRange& take) {
   for (std::size_t from = 0; from < size;) {
     std::size_t to = size;
     if (size - from > piece)
@@ -72,7 +85,7 @@ bool ForEachPiece(const Byte* bytes, std::size_t size, std::size_t piece, const 
   return true;
 }
 
-Utf8FormLoadResult LoadUtf8(const Byte* bytes, std::size_t size, bool strict, TextControl& control,
+Utf8FormLoadResult LoadUtf8(Byte* bytes, std::size_t size, bool strict, TextControl& control,
                             std::size_t piece) {
   Utf8FormLoadResult result;
   std::unique_ptr<Utf8TextLoad> load = control.BeginUtf8Load();
@@ -90,11 +103,13 @@ Utf8FormLoadResult LoadUtf8(const Byte* bytes, std::size_t size, bool strict, Te
     PieceTaker give(load.get());
     result.taken = ForEachPiece(bytes, text, piece,
                                 [&](std::size_t from, std::size_t to) {
-                                  if (!buffer)
-                                    return give.Take(bytes + from, bytes + to);
-                                  return give.Take(
-                                      buffer.get(),
-                                      simd::CopyUtf8Breaks(bytes + from, to - from, buffer.get()));
+                                  const bool taken =
+                                      buffer ? give.Take(buffer.get(),
+                                                         simd::CopyUtf8Breaks(
+                                                             bytes + from, to - from, buffer.get()))
+                                             : give.Take(bytes + from, bytes + to);
+                                  give.Consumed(bytes + from, bytes + to);
+                                  return taken;
                                 }) &&
                    load->Commit();
     return result;
@@ -116,13 +131,16 @@ Utf8FormLoadResult LoadUtf8(const Byte* bytes, std::size_t size, bool strict, Te
       const Utf8Repair repair =
           RepairUtf8(bytes + from, to - from, repaired.get(), Surrogates::kIllFormed);
       const std::size_t made = static_cast<std::size_t>(repair.end - repaired.get());
-      return taker.Take(broken.get(), simd::CopyUtf8Breaks(repaired.get(), made, broken.get()));
+      const bool taken =
+          taker.Take(broken.get(), simd::CopyUtf8Breaks(repaired.get(), made, broken.get()));
+      taker.Consumed(bytes + from, bytes + to);
+      return taken;
     });
   });
   return result;
 }
 
-Utf8FormLoadResult LoadUtf16(const Byte* bytes, std::size_t size, bool little_endian,
+Utf8FormLoadResult LoadUtf16(Byte* bytes, std::size_t size, bool little_endian,
                              TextControl& control, std::size_t piece) {
   Utf8FormLoadResult result;
   std::unique_ptr<Utf8TextLoad> load = control.BeginUtf8Load();
@@ -145,7 +163,10 @@ Utf8FormLoadResult LoadUtf16(const Byte* bytes, std::size_t size, bool little_en
       }
       char16_t* units_end = simd::CopyUnits(bytes + 2 * from, to - from, units.get(), swap, true);
       const std::size_t unit_count = static_cast<std::size_t>(units_end - units.get());
-      if (!taker.Take(made.get(), Utf8FormFromUtf16(units.get(), unit_count, made.get())))
+      const bool taken =
+          taker.Take(made.get(), Utf8FormFromUtf16(units.get(), unit_count, made.get()));
+      taker.Consumed(bytes + 2 * from, bytes + 2 * to);
+      if (!taken)
         return false;
       from = to;
     }
@@ -181,9 +202,9 @@ Utf8FormLoadResult LoadThroughUtf16(const TextEncoding& encoding, std::span<cons
 
 }  // namespace
 
-Utf8FormLoadResult LoadUtf8Form(const TextEncoding& encoding, std::span<const std::byte> bytes,
+Utf8FormLoadResult LoadUtf8Form(const TextEncoding& encoding, std::span<std::byte> bytes,
                                 TextControl& control, std::size_t piece_bytes) {
-  const auto* raw = reinterpret_cast<const Byte*>(bytes.data());
+  auto* raw = reinterpret_cast<Byte*>(bytes.data());
   const std::size_t piece = std::max<std::size_t>(piece_bytes, 8);
   if (encoding == TextEncoding::UTF8())
     return LoadUtf8(raw, bytes.size(), true, control, piece);

@@ -243,6 +243,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // repair and UTF-16 reading of what a user can leave in it, a load into it
 // and a save from it, in pieces and chunks of `piece` bytes.
 void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
+  constexpr unsigned char kGuardByte = 0xA5;  // past the end of what a pass writes
   const unsigned char* in = bytes.data();
   std::vector<unsigned char> scalar(2 * bytes.size() + kGuard, kGuardByte);
   unsigned char* scalar_end = simd::CopyUtf8BreaksScalar(in, bytes.size(), scalar.data());
@@ -299,10 +300,12 @@ void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
     FUZZ_CHECK(written == expected.bytes);
     FUZZ_CHECK(exact == (saved_exact && expected.exact));
 
-    // The same bytes as a file in this encoding, loaded into the control.
+    // The same bytes as a file in this encoding, loaded into the control
+    // (which gives the file's memory back as it goes).
+    Bytes file = bytes;
     dide::test::PlainControl control(dide::TextForm::kUtf8);
     const dide::Utf8FormLoadResult loaded =
-        dide::LoadUtf8Form(*encoding, ref::AsSpan(bytes), control, piece);
+        dide::LoadUtf8Form(*encoding, std::as_writable_bytes(std::span(file)), control, piece);
     const ref::Decoded decoded = ref::Decode(*encoding, bytes);
     std::u16string text = ref::NormaliseLineBreaks(decoded.text);
     bool complete = decoded.complete;
@@ -325,8 +328,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckUtf8EncodeForms(ref::DecodeUtf16(bytes, true));
   CheckUnitForms(bytes);
   CheckDecodeForControl(bytes);
-#include "text/Utf8Form.h"
-#include "text/Utf8FormChunks.h"
-#include "text/Utf8FormLoad.h"
+  // The chunks cut where the input's first bytes say.
+  const std::u16string text = ref::DecodeUtf16(bytes, true);
+  CheckChunkEncoder(text, {});
+  CheckChunkEncoder(text, Bytes(bytes.begin(), bytes.begin() + std::min<std::size_t>(4, size)));
+  CheckUtf8FormPaths(bytes, 8 + (size != 0 ? data[0] & 63 : 0));
   return 0;
 }

@@ -178,9 +178,8 @@ class LargeTextTest : public QObject {
 
   // A file of 64 MiB with LF breaks, through the program's load into the
   // editor: its text arrives with CR LF breaks, the editor is as after any
-  // new text, and the load needs no third copy of the text beside the file's
-  // bytes and the editor's own.
-  void aBigFileLoadsThroughTheLineListWithoutAThirdCopy() {
+  // new text, and the load's peak of memory is the editor's own.
+  void aBigFileLoadsThroughTheLineListAtTheEditorsOwnPeak() {
     if (fault::kUnderAsan)
       QSKIP("the sanitizer's shadow memory makes the peak meaningless");
     constexpr std::size_t kBlock = std::size_t{1} << 20;
@@ -236,12 +235,12 @@ class LargeTextTest : public QObject {
     for (int i = 0; i < kBlocks; ++i)
       QVERIFY(text.substr(i * expected_block.size(), expected_block.size()) == expected_block);
     ExpectFreshText(memo);
-    // The file's bytes beside what the editor needs: a third copy of the
-    // text (a whole decoded text handed over) would not fit in the margin.
+    // No more than the editor itself needs: the file's bytes go back to the
+    // system as they go in, and no other copy of the text is made.
     const std::size_t growth = peak - before;
     qInfo("peak growth %.1f MiB for a file of %.1f MiB; the editor alone %.1f MiB",
           growth / 1048576.0, file_size / 1048576.0, editor_growth / 1048576.0);
-    QVERIFY2(growth < file_size + editor_growth + file_size / 4,
+    QVERIFY2(growth < editor_growth + file_size / 4,
              qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
   }
 

@@ -144,10 +144,11 @@ TEST(Utf8FormLoad, EveryPieceEdgeGivesTheSameText) {
     for (const Bytes& file : files) {
       const Expected expected = ExpectedLoad(file);
       const std::size_t mark = expected.encoding->Mark().size();
-      const std::span<const std::byte> body = ref::AsSpan(file).subspan(mark);
       for (std::size_t piece : {8, 9, 13, 16, 31}) {
         Utf8TestControl control;
-        const Utf8FormLoadResult result = LoadUtf8Form(*expected.encoding, body, control, piece);
+        Bytes body(file.begin() + static_cast<std::ptrdiff_t>(mark), file.end());  // given back
+        const Utf8FormLoadResult result = LoadUtf8Form(
+            *expected.encoding, std::as_writable_bytes(std::span(body)), control, piece);
         ASSERT_TRUE(result.taken);
         ASSERT_EQ(control.Utf8Text(), expected.bytes) << "round " << round << ", piece " << piece;
         EXPECT_EQ(result.complete, expected.complete);
@@ -179,16 +180,26 @@ TEST(Utf8FormLoad, AControlOutOfMemoryKeepsItsOldText) {
   TempDir dir;
   const Bytes file = Utf16(u"a long enough text\n" + kD800, true);
   WriteBytes(dir / "f.txt", file);
-  for (const bool at_reservation : {true, false}) {
-    SCOPED_TRACE(at_reservation ? "reservation refused" : "a piece refused");
+  struct Shortage {
+    const char* name;
+    bool at_reservation;
+    bool throws;
+  };
+  for (const Shortage& shortage :
+       {Shortage{"reservation refused", true, false}, Shortage{"a piece refused", false, false},
+        Shortage{"an allocation failed", true, true}}) {
+    SCOPED_TRACE(shortage.name);
     Utf8TestControl control("old text");
-    control.SetCapacity(5, at_reservation);
+    control.SetCapacity(5, shortage.at_reservation, shortage.throws);
     Lines lines(control);
     const sys::Status status = lines.LoadFromFile(ToPath(dir / "f.txt"));
     EXPECT_EQ(status.Kind(), sys::ErrorKind::kOutOfMemory);
     EXPECT_EQ(control.Utf8Text(), "old text");
     EXPECT_EQ(lines.Encoding(), &TextEncoding::Unicode());
     EXPECT_EQ(control.Loads(), 0);
+    // and draws again
+    EXPECT_FALSE(control.Suspended());
+    EXPECT_EQ(control.Repaints(), 1);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tests/unit/Utf8TestControl.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 
 #include "tests/fuzz/Reference.h"
@@ -12,8 +13,11 @@ class Utf8TestControl::Load final : public Utf8TextLoad {
   explicit Load(Utf8TestControl& control) : control_(control) {}
 
   bool Reserve(std::size_t bytes) override {
-    if (control_.reservations_checked_ && bytes > control_.capacity_)
+    if (control_.reservations_checked_ && bytes > control_.capacity_) {
+      if (control_.throws_)
+        throw std::bad_alloc();
       return false;
+    }
     reserved_ = bytes;
     reserved_first_ = pieces_ == 0;
     return true;

@@ -31,13 +31,17 @@ class Utf8TestControl final : public TextControl {
   void SetBytes(std::string bytes) { bytes_ = std::move(bytes); }
   // A load fails, as if memory had run out, once more than this many bytes
   // were appended, or (with `reservations`) asked to be reserved.
-  void SetCapacity(std::size_t bytes, bool reservations = true) {
+  // With `throws`, a reservation beyond it throws std::bad_alloc instead, as
+  // an allocation on the way may.
+  void SetCapacity(std::size_t bytes, bool reservations = true, bool throws = false) {
     capacity_ = bytes;
     reservations_checked_ = reservations;
+    throws_ = throws;
   }
 
   int Loads() const { return loads_; }  // committed
   int Repaints() const { return repaints_; }
+  bool Suspended() const { return suspended_ != 0; }
   // Of the last committed load.
   std::size_t Reserved() const { return reserved_; }
   std::size_t Appends() const { return pieces_; }
@@ -49,6 +53,7 @@ class Utf8TestControl final : public TextControl {
   std::string bytes_;
   std::size_t capacity_ = std::numeric_limits<std::size_t>::max();
   bool reservations_checked_ = true;
+  bool throws_ = false;
   int loads_ = 0;
   int repaints_ = 0;
   int suspended_ = 0;
