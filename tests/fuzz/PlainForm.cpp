@@ -43,6 +43,12 @@ std::unique_ptr<Utf8TextLoad> PlainControl::BeginUtf8Load() {
   return std::make_unique<Load>(*this);
 }
 
+std::optional<std::span<const std::byte>> PlainControl::OwnFormBytes() const {
+  if (form_ != TextForm::kUtf8)
+    return std::nullopt;
+  return std::as_bytes(std::span(bytes_));
+}
+
 std::u16string PlainControl::Text() const {
   if (form_ == TextForm::kUtf16)
     return text_;

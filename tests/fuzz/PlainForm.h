@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,8 @@ class PlainControl final : public TextControl {
   TextForm Form() const override { return form_; }
   std::string_view Utf8Text() const override { return bytes_; }
   std::unique_ptr<Utf8TextLoad> BeginUtf8Load() override;
+  // In UTF-8, its bytes, as the Linux editor tells whether its text changed.
+  std::optional<std::span<const std::byte>> OwnFormBytes() const override;
   std::u16string Text() const override;
   // Refuses a text longer than the capacity (units, or bytes in UTF-8), as a
   // control whose memory ran out; and fails the process if the line list
