@@ -1,19 +1,67 @@
 // The load without a window: the whole-program benchmark's reference for a
-// load. Reads a working file and decodes it into the text a control would
-// get, as the program does, and prints the seconds it took (the median of
-// five runs, the file in the page cache as it is for the programs).
+// load. Loads a working file as the program does (the line list's load:
+// read, detect the encoding, decode into the form the Linux editor keeps,
+// UTF-8 with CR LF breaks, handed over in pieces) into a control that is
+// nothing but its bytes, and prints the seconds it took (the median of five
+// runs, the file in the page cache as it is for the programs).
 //
 //   e2e_read_decode FILE
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sys/Files.h"
-#include "text/Codec.h"
-#include "text/ControlText.h"
-#include "util/ByteBuffer.h"
+#include "text/Lines.h"
+#include "text/TextControl.h"
+
+namespace {
+
+// A UTF-8 control without a window: it keeps the bytes the editor would be
+// handed, in memory reserved at their size, as the editor reserves it.
+class BytesControl final : public dide::TextControl {
+ public:
+  dide::TextForm Form() const override { return dide::TextForm::kUtf8; }
+  std::string_view Utf8Text() const override { return bytes_; }
+  std::unique_ptr<dide::Utf8TextLoad> BeginUtf8Load() override {
+    return std::make_unique<Load>(*this);
+  }
+  // A load of this form asks for none of these.
+  std::u16string Text() const override { return {}; }
+  bool ReplaceText(std::u16string) override { return false; }
+  void SuspendRepaint() override {}
+  void ResumeRepaint() override {}
+
+ private:
+  class Load final : public dide::Utf8TextLoad {
+   public:
+    explicit Load(BytesControl& control) : control_(control) {}
+    bool Reserve(std::size_t bytes) override {
+      text_.reserve(bytes);
+      return true;
+    }
+    bool Append(std::string_view utf8) override {
+      text_.append(utf8);
+      return true;
+    }
+    bool Commit() override {
+      control_.bytes_ = std::move(text_);
+      return true;
+    }
+
+   private:
+    BytesControl& control_;
+    std::string text_;
+  };
+
+  std::string bytes_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -23,22 +71,20 @@ int main(int argc, char** argv) {
   const std::string name = argv[1];
   const dide::sys::Path path(name.begin(), name.end());  // ASCII paths only
   std::vector<double> runs;
-  std::size_t units = 0;
+  std::size_t bytes = 0;
   for (int run = 0; run < 5; ++run) {
+    BytesControl control;
+    dide::Lines lines(control);
     const auto start = std::chrono::steady_clock::now();
-    dide::ByteBuffer bytes;
-    if (!dide::sys::ReadWholeFile(path, bytes)) {
-      std::fprintf(stderr, "e2e_read_decode: cannot read %s\n", argv[1]);
+    if (!lines.LoadFromFile(path).IsOk()) {
+      std::fprintf(stderr, "e2e_read_decode: cannot load %s\n", argv[1]);
       return 1;
     }
-    const dide::DetectedEncoding detected = dide::DetectEncoding(bytes.Span());
-    const dide::ControlText text =
-        dide::DecodeForControl(*detected.encoding, bytes.Span().subspan(detected.mark_size));
-    units = text.text.size();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     runs.push_back(took.count());
+    bytes = control.Utf8Text().size();
   }
   std::sort(runs.begin(), runs.end());
-  std::printf("read_decode=%.6f\nunits=%zu\n", runs[runs.size() / 2], units);
+  std::printf("read_decode=%.6f\nbytes=%zu\n", runs[runs.size() / 2], bytes);
   return 0;
 }
