@@ -1,11 +1,9 @@
 #pragma once
-// Advice to the system about the program's memory, and the one question put
-// to it before a large allocation that must not fail halfway. A load's text
-// and a save's bytes are written once, from start to end, into memory just
-// allocated; with the usual small pages every 4 KiB of it costs a page
-// fault, which for a large file takes longer than the conversion itself.
-// And a text handed on part by part need not hold its memory for the parts
-// already handed on.
+// Advice to the system about the program's memory. A load's file bytes and
+// its text are written once, from start to end, into memory just allocated;
+// with the usual small pages every 4 KiB of it costs a page fault, which for
+// a large file takes longer than the conversion itself. And a text handed
+// on part by part need not hold its memory for the parts already handed on.
 
 #include <cstddef>
 
@@ -22,9 +20,5 @@ void AdviseLargePages(void* data, std::size_t bytes) noexcept;
 // Linux they then read as zeros). The memory stays the program's. Only
 // advice: where the system does not take it, nothing changes.
 void ReleasePages(void* data, std::size_t bytes) noexcept;
-
-// Whether `bytes` of memory could be had now: the address space is reserved
-// and given back at once. A yes is no promise, a no is certain.
-bool RoomFor(std::size_t bytes) noexcept;
 
 }  // namespace dide::sys

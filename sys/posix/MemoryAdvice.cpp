@@ -37,14 +37,4 @@ void ReleasePages(void* data, std::size_t bytes) noexcept {
   (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
-bool RoomFor(std::size_t bytes) noexcept {
-  if (bytes == 0)
-    return true;
-  void* room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (room == MAP_FAILED)
-    return false;
-  munmap(room, bytes);
-  return true;
-}
-
 }  // namespace dide::sys

@@ -146,11 +146,5 @@ TEST(ReleasePages, GivesBackTheWholePagesInsideABlockAndNothingElse) {
   }
 }
 
-TEST(RoomFor, SaysNoToMoreThanTheAddressSpaceHolds) {
-  EXPECT_TRUE(RoomFor(0));
-  EXPECT_TRUE(RoomFor(std::size_t{64} << 20));
-  EXPECT_FALSE(RoomFor(static_cast<std::size_t>(-1) / 2));
-}
-
 }  // namespace
 }  // namespace dide::sys
