@@ -1,3 +1,4 @@
+#pragma once
 // The passes over UTF-16 code units: a UTF-16 file's bytes (in either byte
 // order) or a text already decoded. The first pass finds the first U+0000
 // and counts what normalising the line breaks before it adds; the second
@@ -8,7 +9,6 @@
 // alignment and no copy. `swap` says that each unit's bytes are in the
 // order opposite to this processor's. Each pass exists as a scalar
 // reference, an SSE2 and an AVX2 form; those without a suffix run the best.
-#pragma once
 
 #include <cstddef>
 
