@@ -256,9 +256,11 @@ void AddEncodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
   const Names names = ForeignNames(encoding);
   auto sample = [=]() -> const Sample& { return SampleFor(kind, encoding); };
 
-  // A save's chunked encoder. Each chunk's bytes are handed on as a save
-  // hands them to the file; here they are only looked at, or, for the check,
-  // gathered.
+  // A save's chunked encoder. Each chunk's bytes are copied on, as the
+  // save's write copies them into the system's cache: here into one buffer of
+  // a chunk's bytes, used again for each (for the check, gathered instead).
+  // So UTF-16 in this processor's byte order, which needs no conversion,
+  // costs that copy.
   Register(summary.Add(group, "ours",
                        output == Output::kFresh ? "ours: TextChunks + ChunkEncoder (a save)"
                                                 : "ours: the same, one encoder kept"),
@@ -266,6 +268,8 @@ void AddEncodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
              const Sample& s = sample();
              const TextEncoding& e = EncodingOf(encoding);
              ChunkEncoder kept(e);
+             // A chunk's bytes at most: four UTF-8 bytes for a pair of units.
+             const auto written = std::make_unique<std::byte[]>(4 * TextChunks::kSaveChunkUnits);
              auto save = [&](std::vector<std::byte>* gathered) {
                std::optional<ChunkEncoder> fresh;
                ChunkEncoder& encoder = output == Output::kWarm ? kept : fresh.emplace(e);
@@ -273,7 +277,9 @@ void AddEncodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
                  const std::span<const std::byte> bytes = encoder.Encode(chunk);
                  if (gathered)
                    gathered->insert(gathered->end(), bytes.begin(), bytes.end());
-                 benchmark::DoNotOptimize(bytes.data());
+                 else
+                   std::memcpy(written.get(), bytes.data(), bytes.size());
+                 benchmark::DoNotOptimize(written.get());
                  return true;
                });
                chunks.TakePart(s.controlText, PartBreaks::kCrLf);
