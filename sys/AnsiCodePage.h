@@ -1,11 +1,11 @@
 #pragma once
-// The system's ANSI code page and the conversion between it and text. Windows
-// names the code page (GetACP); where the system designates none (Linux), it
-// is code page 932, converted exactly as Windows converts it.
+// The system's ANSI code page, and the system's own conversion between a
+// code page and text. Code page 65001 (UTF-8) is converted by the text layer
+// itself (text/AnsiCodec.h), the same on every system; the conversion here
+// is for the other code pages, which only Windows has.
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,7 +15,8 @@
 namespace dide::sys {
 
 // The ANSI code page, read from the system at its first call and kept for the
-// rest of the run.
+// rest of the run. Linux designates none; its system encoding is UTF-8, so it
+// is 65001 there.
 std::uint32_t AnsiCodePage();
 
 struct AnsiText {
@@ -25,9 +26,11 @@ struct AnsiText {
   bool exact = true;
 };
 
-// Decodes bytes in the ANSI code page. Never fails for want of a mapping;
-// throws std::bad_alloc when memory runs out.
-AnsiText AnsiToText(std::span<const std::byte> bytes);
+// Decodes bytes in `code_page` by the system's conversion. Never fails for
+// want of a mapping; throws std::bad_alloc when memory runs out. Where the
+// system has no such conversion (POSIX), the text is empty and not exact, so
+// that whatever is built on it counts the load as one that fell short.
+AnsiText AnsiToText(std::uint32_t code_page, std::span<const std::byte> bytes);
 
 struct AnsiBytes {
   ByteBuffer bytes;
@@ -36,30 +39,19 @@ struct AnsiBytes {
   bool exact = true;
 };
 
-// Encodes text in the ANSI code page, with best-fit substitutes where the
-// code page gives them and "?" otherwise. Throws std::bad_alloc when memory
-// runs out.
-AnsiBytes TextToAnsi(std::u16string_view text);
-
-// A load's decode (see text/ControlText.h) in two passes, where the ANSI
-// conversion has them (code page 932 on Linux): the text before the first
-// U+0000, each lone CR or LF as CR LF. ScanAnsiForControl gives nullopt where
-// it has not (Windows: there the text of AnsiToText is scanned instead).
-struct AnsiControlScan {
-  std::size_t units = 0;  // the code units DecodeAnsiForControl writes
-  bool cut = false;       // a U+0000 ended the text before the bytes did
-};
-std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte> bytes);
-// Writes the scan's units to `out`; false when a byte sequence the code page
-// does not define was replaced. Only where ScanAnsiForControl gave a scan.
-bool DecodeAnsiForControl(std::span<const std::byte> bytes, char16_t* out);
+// Encodes text in `code_page` by the system's conversion, with best-fit
+// substitutes where the code page gives them and "?" otherwise. Throws
+// std::bad_alloc when memory runs out. Where the system has no such
+// conversion (POSIX), there are no bytes and they are not exact, so that a
+// save that keeps every character writes UTF-8 instead.
+AnsiBytes TextToAnsi(std::uint32_t code_page, std::u16string_view text);
 
 // TextToAnsi in its two passes, for memory the caller has: making the encoder
 // measures the bytes, Write writes them and tells whether they are exact.
 // The text must outlive the encoder. Throws std::bad_alloc.
 class AnsiEncoder {
  public:
-  explicit AnsiEncoder(std::u16string_view text);
+  AnsiEncoder(std::uint32_t code_page, std::u16string_view text);
 
   std::size_t Size() const { return size_; }
   // Writes the Size() bytes to `out`, which must hold as many; false when a
@@ -67,6 +59,7 @@ class AnsiEncoder {
   bool Write(std::byte* out) const;
 
  private:
+  std::uint32_t code_page_;
   std::u16string_view text_;
   std::size_t size_ = 0;
   bool exact_ = true;  // where measuring tells

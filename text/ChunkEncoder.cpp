@@ -17,7 +17,7 @@ unsigned char* ChunkEncoder::Room(std::size_t bytes) {
 }
 
 std::span<const std::byte> ChunkEncoder::Encode(std::u16string_view chunk) {
-  if (encoding_ == TextEncoding::UTF8()) {
+  if (utf8_bytes_) {
     const simd::Utf8Size size = simd::SizeAsUtf8(chunk.data(), chunk.size());
     simd::EncodeAsUtf8(chunk.data(), chunk.size(), Room(size.bytes));
     exact_ = exact_ && size.exact;
@@ -35,7 +35,7 @@ std::span<const std::byte> ChunkEncoder::Encode(std::u16string_view chunk) {
     return {buffer_.get(), bytes};
   }
   if (encoding_ == TextEncoding::ANSI()) {
-    sys::AnsiBytes ansi = sys::TextToAnsi(chunk);
+    sys::AnsiBytes ansi = ansi_codec_.Encode(chunk);
     exact_ = exact_ && ansi.exact;
     ansi_ = std::move(ansi.bytes);
     return ansi_.Span();

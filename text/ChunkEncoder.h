@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "text/AnsiCodec.h"
 #include "text/TextEncoding.h"
 #include "util/ByteBuffer.h"
 
@@ -17,7 +18,13 @@ namespace dide {
 
 class ChunkEncoder {
  public:
-  explicit ChunkEncoder(const TextEncoding& encoding) : encoding_(encoding) {}
+  // `ansi` converts the ANSI encoding: the system's code page, unless a test
+  // names another.
+  explicit ChunkEncoder(const TextEncoding& encoding, AnsiCodec ansi = AnsiCodec::System())
+      : encoding_(encoding),
+        ansi_codec_(ansi),
+        utf8_bytes_(encoding == TextEncoding::UTF8() ||
+                    (encoding == TextEncoding::ANSI() && ansi.IsUtf8())) {}
 
   // The chunk's bytes, without a mark; valid until the next call and while
   // the chunk is (UTF-16 in this processor's byte order is the chunk's own
@@ -25,9 +32,10 @@ class ChunkEncoder {
   std::span<const std::byte> Encode(std::u16string_view chunk);
 
   // False once a chunk held a character the encoding could not write as
-  // itself: a lone surrogate in UTF-8, a character the ANSI code page has no
-  // exact form for (written as its best-fit substitute or "?"), anything in
-  // UTF7 or ASCII, which this program never writes.
+  // itself: a lone surrogate in UTF-8 (also in ANSI at code page 65001), a
+  // character the ANSI code page has no exact form for (written as its
+  // best-fit substitute or "?"), anything in UTF7 or ASCII, which this
+  // program never writes.
   bool Exact() const { return exact_; }
 
  private:
@@ -35,6 +43,9 @@ class ChunkEncoder {
   unsigned char* Room(std::size_t bytes);
 
   const TextEncoding& encoding_;
+  AnsiCodec ansi_codec_;
+  // UTF-8, or ANSI at code page 65001, whose bytes are the same.
+  bool utf8_bytes_;
   bool exact_ = true;
   // UTF-8 and UTF-16 in the other byte order are written into one buffer,
   // reused while it is large enough: a chunk's bytes stay in the

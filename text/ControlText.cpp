@@ -5,6 +5,7 @@
 
 #include "sys/AnsiCodePage.h"
 #include "text/TextOfSize.h"
+#include "text/Utf8Replacing.h"
 #include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Decode.h"
 
@@ -18,13 +19,20 @@ const unsigned char* BytesOf(std::span<const std::byte> bytes) {
 }  // namespace
 
 ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
-                                       std::span<const std::byte> bytes)
+                                       std::span<const std::byte> bytes, AnsiCodec ansi)
     : bytes_(bytes) {
   std::size_t count = 0;  // the UTF-16 units to scan
-  if (encoding == TextEncoding::UTF8()) {
+  const bool ansi_utf8 = encoding == TextEncoding::ANSI() && ansi.IsUtf8();
+  if (encoding == TextEncoding::UTF8() || ansi_utf8) {
+    // The fast strict scan first: it decides for almost every file.
     const simd::Utf8Scan scan = simd::ScanUtf8(BytesOf(bytes), bytes.size());
     if (!scan.well_formed) {
-      complete_ = false;  // the text is empty
+      complete_ = false;
+      if (!ansi_utf8)
+        return;  // UTF-8 with its mark is read strictly: the text is empty
+      // ANSI at 65001 shows what it can, each ill-formed sequence as U+FFFD.
+      source_ = Source::kReplacing;
+      size_ = ScanUtf8Replacing(BytesOf(bytes), bytes.size(), Utf8TextForm::kControl).units;
       return;
     }
     source_ = Source::kUtf8;
@@ -40,15 +48,10 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
     swap_ = (encoding == TextEncoding::Unicode()) != little_endian_host;
     units_ = BytesOf(bytes);
   } else if (encoding == TextEncoding::ANSI()) {
-    if (const std::optional<sys::AnsiControlScan> scan = sys::ScanAnsiForControl(bytes)) {
-      source_ = Source::kAnsiPasses;
-      size_ = scan->units;
-      complete_ = !scan->cut;  // and all defined, which Write tells
-      return;
-    }
-    sys::AnsiText ansi = sys::AnsiToText(bytes);
-    decoded_ = std::move(ansi.text);
-    complete_ = ansi.exact;
+    // Another code page: the system's conversion, then the text's breaks.
+    sys::AnsiText text = ansi.Decode(bytes);
+    decoded_ = std::move(text.text);
+    complete_ = text.exact;
     units_ = reinterpret_cast<const unsigned char*>(decoded_.data());
     count = decoded_.size();
   } else {
@@ -72,8 +75,9 @@ bool ControlTextDecoder::Write(std::span<char16_t> out) const {
     case Source::kUnits:
       simd::CopyUnits(units_, end_, out.data(), swap_, true);
       break;
-    case Source::kAnsiPasses:
-      return sys::DecodeAnsiForControl(bytes_, out.data()) && complete_;
+    case Source::kReplacing:
+      DecodeUtf8Replacing(BytesOf(bytes_), bytes_.size(), Utf8TextForm::kControl, out.data());
+      break;
     case Source::kNone:
       break;
   }
@@ -92,8 +96,9 @@ ControlText ControlTextDecoder::Take() {
   return {std::move(text), complete};
 }
 
-ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes) {
-  return ControlTextDecoder(encoding, bytes).Take();
+ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes,
+                             AnsiCodec ansi) {
+  return ControlTextDecoder(encoding, bytes, ansi).Take();
 }
 
 }  // namespace dide

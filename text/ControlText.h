@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "text/AnsiCodec.h"
 #include "text/TextEncoding.h"
 
 namespace dide {
@@ -16,17 +17,21 @@ struct ControlText {
   std::u16string text;
   // False when the text does not hold all that the bytes did: they were
   // ill-formed UTF-8 (the text is then empty), the ANSI code page met bytes
-  // it does not define, or the text was cut at a U+0000.
+  // it does not define (at 65001: ill-formed UTF-8, each sequence shown as
+  // U+FFFD), or the text was cut at a U+0000.
   bool complete = true;
 };
 
 // A load's decode in its two passes, for memory the caller has: making the
 // decoder measures the text, Write writes it. The bytes must outlive the
-// decoder. DecodeForControl is this with memory of the text's own.
+// decoder. DecodeForControl is this with memory of the text's own. `ansi`
+// converts the ANSI encoding: the system's code page, unless a test names
+// another.
 class ControlTextDecoder {
  public:
   // Throws std::bad_alloc.
-  ControlTextDecoder(const TextEncoding& encoding, std::span<const std::byte> bytes);
+  ControlTextDecoder(const TextEncoding& encoding, std::span<const std::byte> bytes,
+                     AnsiCodec ansi = AnsiCodec::System());
   ControlTextDecoder(const ControlTextDecoder&) = delete;
   ControlTextDecoder& operator=(const ControlTextDecoder&) = delete;
 
@@ -43,7 +48,7 @@ class ControlTextDecoder {
     kNone,       // nothing to write: ill-formed UTF-8, or an encoding never read
     kUtf8,       // the bytes up to `end_`, well-formed UTF-8
     kUnits,      // `end_` UTF-16 units at `units_`, their bytes swapped if `swap_`
-    kAnsiPasses  // the ANSI code page's own two passes
+    kReplacing   // ill-formed UTF-8 read as code page 65001 reads it
   };
 
   Source source_ = Source::kNone;
@@ -60,6 +65,7 @@ class ControlTextDecoder {
 };
 
 // The load's text of the bytes after the mark. Throws std::bad_alloc.
-ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes);
+ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes,
+                             AnsiCodec ansi = AnsiCodec::System());
 
 }  // namespace dide

@@ -177,14 +177,6 @@ std::unique_ptr<Encoder> IcuEncoder(const std::string& name) {
   return std::make_unique<IcuConverterEncoder>(name);
 }
 
-std::string IcuCanonicalName(const std::string& name) {
-  ConverterPtr converter = OpenConverter(name);
-  UErrorCode status = U_ZERO_ERROR;
-  const char* canonical = ucnv_getName(converter.get(), &status);
-  CheckIcu(status, "ucnv_getName");
-  return canonical;
-}
-
 std::unique_ptr<Decoder> IconvDecoder(const std::string& name) {
   return std::make_unique<IconvToUtf16>(name);
 }

@@ -34,11 +34,9 @@ class Encoder {
 };
 
 // ICU: "UTF-8" uses u_strFromUTF8 / u_strToUTF8, any other name a UConverter
-// (ucnv_toUChars / ucnv_fromUChars). The name may be an alias; CanonicalName
-// tells which converter ICU opened.
+// (ucnv_toUChars / ucnv_fromUChars).
 std::unique_ptr<Decoder> IcuDecoder(const std::string& name);
 std::unique_ptr<Encoder> IcuEncoder(const std::string& name);
-std::string IcuCanonicalName(const std::string& name);
 
 // glibc's iconv between the named encoding and "UTF-16LE".
 std::unique_ptr<Decoder> IconvDecoder(const std::string& name);

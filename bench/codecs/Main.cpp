@@ -1,9 +1,9 @@
 // The codec benchmark: our conversions between file bytes and the text a
-// control holds, in UTF-8, UTF-16 and code page 932, timed in the same run as
+// control holds, in UTF-8 and UTF-16, timed in the same run as
 // ICU's, glibc iconv's and a memcpy of the same bytes, over inputs made here
 // from a fixed seed (64 MiB each unless --input-size says otherwise).
 //
-//   codecs [--input-size=N[K|M]] [Google Benchmark options, e.g. --benchmark_filter=cp932]
+//   codecs [--input-size=N[K|M]] [Google Benchmark options, e.g. --benchmark_filter=utf-16le]
 //
 // Ours is what the program runs: a load's decode (ControlTextDecoder, as
 // DecodeForControl) and a save's chunked encoder (the text in TextChunks of
@@ -68,11 +68,9 @@ Names ForeignNames(FileEncoding encoding) {
     case FileEncoding::kUtf8:
       return {"UTF-8", "UTF-8"};
     case FileEncoding::kUtf16Le:
-      return {"UTF-16LE", "UTF-16LE"};
-    case FileEncoding::kCp932:
       break;
   }
-  return {"windows-31j", "CP932"};
+  return {"UTF-16LE", "UTF-16LE"};
 }
 
 // Runs `body` for each iteration after `check` said the output is right once.
@@ -380,13 +378,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::printf("Inputs of up to %zu bytes each; ICU opens windows-31j as %s.\n", g_input_bytes,
-              IcuCanonicalName("windows-31j").c_str());
+  std::printf("Inputs of up to %zu bytes each.\n", g_input_bytes);
   Summary summary;
   for (TextKind kind :
        {TextKind::kEnglish, TextKind::kJapanese, TextKind::kMixedBreaks, TextKind::kMixedCrLf}) {
-    for (FileEncoding encoding :
-         {FileEncoding::kUtf8, FileEncoding::kUtf16Le, FileEncoding::kCp932}) {
+    for (FileEncoding encoding : {FileEncoding::kUtf8, FileEncoding::kUtf16Le}) {
       for (Output output : {Output::kFresh, Output::kWarm}) {
         AddDecodes(summary, output, kind, encoding);
         AddEncodes(summary, output, kind, encoding);

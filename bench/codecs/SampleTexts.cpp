@@ -157,8 +157,6 @@ std::string_view Name(FileEncoding encoding) {
       return "utf-8";
     case FileEncoding::kUtf16Le:
       return "utf-16le";
-    case FileEncoding::kCp932:
-      return "cp932";
   }
   return "?";
 }
@@ -168,11 +166,9 @@ const TextEncoding& EncodingOf(FileEncoding encoding) {
     case FileEncoding::kUtf8:
       return TextEncoding::UTF8();
     case FileEncoding::kUtf16Le:
-      return TextEncoding::Unicode();
-    case FileEncoding::kCp932:
       break;
   }
-  return TextEncoding::ANSI();
+  return TextEncoding::Unicode();
 }
 
 Sample MakeSample(TextKind kind, FileEncoding encoding, std::size_t file_bytes) {

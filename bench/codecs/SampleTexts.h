@@ -18,11 +18,11 @@ enum class TextKind {
   kMixedCrLf     // the same lines as kMixedBreaks, all ending in CR LF
 };
 
-enum class FileEncoding { kUtf8, kUtf16Le, kCp932 };
+enum class FileEncoding { kUtf8, kUtf16Le };
 
 std::string_view Name(TextKind kind);
 std::string_view Name(FileEncoding encoding);
-const TextEncoding& EncodingOf(FileEncoding encoding);  // ANSI is code page 932 on Linux
+const TextEncoding& EncodingOf(FileEncoding encoding);
 
 struct Sample {
   std::vector<std::byte> file;   // the bytes of a file without a mark

@@ -1,46 +1,30 @@
 #include "sys/AnsiCodePage.h"
 
-#include "sys/cp932/Cp932.h"
-
 namespace dide::sys {
 
-// Linux designates no ANSI code page. The program's users write Japanese, and
-// its Windows build reads and writes code page 932 there, so the Linux build
-// takes 932 too, converted exactly as Windows converts it: the same file reads
-// the same on both.
+// Linux designates no ANSI code page; its system encoding is UTF-8, which is
+// what every other program here reads and writes. So the ANSI code page is
+// 65001, as on a Windows system set to use UTF-8 for its code page.
 std::uint32_t AnsiCodePage() {
-  return 932;
+  return 65001;
 }
 
-AnsiText AnsiToText(std::span<const std::byte> bytes) {
-  AnsiText result;
-  result.text.resize(cp932::DecodedLength(bytes));
-  result.exact = cp932::Decode(bytes, result.text.data());
-  return result;
+// There is no other code page here, so nothing reaches these in the program;
+// they answer "not exact" so that nothing is kept or written as if it were.
+AnsiText AnsiToText(std::uint32_t, std::span<const std::byte> bytes) {
+  return {std::u16string(), bytes.empty()};
 }
 
-std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte> bytes) {
-  const cp932::ControlScan scan = cp932::ScanForControl(bytes);
-  return AnsiControlScan{scan.units, scan.cut};
+AnsiBytes TextToAnsi(std::uint32_t, std::u16string_view text) {
+  return {ByteBuffer(), text.empty()};
 }
 
-bool DecodeAnsiForControl(std::span<const std::byte> bytes, char16_t* out) {
-  return cp932::DecodeForControl(bytes, out);
-}
+AnsiEncoder::AnsiEncoder(std::uint32_t code_page, std::u16string_view text)
+    : code_page_(code_page), text_(text), exact_(text.empty()) {}
 
-AnsiBytes TextToAnsi(std::u16string_view text) {
-  const AnsiEncoder encoder(text);
-  AnsiBytes result;
-  result.bytes = ByteBuffer(encoder.Size());
-  result.exact = encoder.Write(result.bytes.Data());
-  return result;
-}
-
-AnsiEncoder::AnsiEncoder(std::u16string_view text)
-    : text_(text), size_(cp932::EncodedLength(text)) {}
-
-bool AnsiEncoder::Write(std::byte* out) const {
-  return cp932::Encode(text_, out) && exact_;
+bool AnsiEncoder::Write(std::byte*) const {
+  static_cast<void>(code_page_);
+  return exact_;
 }
 
 }  // namespace dide::sys

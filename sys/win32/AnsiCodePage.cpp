@@ -35,11 +35,10 @@ std::uint32_t AnsiCodePage() {
   return code_page;
 }
 
-AnsiText AnsiToText(std::span<const std::byte> bytes) {
+AnsiText AnsiToText(std::uint32_t code_page, std::span<const std::byte> bytes) {
   AnsiText result;
   if (bytes.empty())
     return result;
-  const UINT code_page = AnsiCodePage();
   const char* in = reinterpret_cast<const char*>(bytes.data());
   const int in_length = CheckedLength(bytes.size());
 
@@ -65,17 +64,8 @@ AnsiText AnsiToText(std::span<const std::byte> bytes) {
   return result;
 }
 
-// Windows converts its own code page in one call: the caller scans its text.
-std::optional<AnsiControlScan> ScanAnsiForControl(std::span<const std::byte>) {
-  return std::nullopt;
-}
-
-bool DecodeAnsiForControl(std::span<const std::byte>, char16_t*) {
-  return false;  // never called: there is no scan
-}
-
-AnsiBytes TextToAnsi(std::u16string_view text) {
-  const AnsiEncoder encoder(text);
+AnsiBytes TextToAnsi(std::uint32_t code_page, std::u16string_view text) {
+  const AnsiEncoder encoder(code_page, text);
   AnsiBytes result;
   result.bytes = ByteBuffer(encoder.Size());
   result.exact = encoder.Write(result.bytes.Data());
@@ -87,9 +77,8 @@ namespace {
 // The exact conversion takes no best fit, and it tells whether the default
 // character was needed. UTF-8 takes neither flag; there only a lone
 // surrogate is inexact, which WC_ERR_INVALID_CHARS finds.
-int ConvertToAnsi(std::u16string_view text, bool exact, char* out, int out_length,
+int ConvertToAnsi(UINT code_page, std::u16string_view text, bool exact, char* out, int out_length,
                   bool* used_default) {
-  const UINT code_page = AnsiCodePage();
   DWORD flags = 0;
   BOOL used = FALSE;
   BOOL* used_out = nullptr;
@@ -116,14 +105,15 @@ int ConvertToAnsi(std::u16string_view text, bool exact, char* out, int out_lengt
 // Where every character has its own bytes, those are also what the best-fit
 // conversion writes, so the exact conversion does; otherwise the bytes are
 // the best-fit substitutes and "?" that Windows writes.
-AnsiEncoder::AnsiEncoder(std::u16string_view text) : text_(text) {
+AnsiEncoder::AnsiEncoder(std::uint32_t code_page, std::u16string_view text)
+    : code_page_(code_page), text_(text) {
   if (text.empty())
     return;
   bool used_default = false;
-  int length = ConvertToAnsi(text, true, nullptr, 0, &used_default);
+  int length = ConvertToAnsi(code_page, text, true, nullptr, 0, &used_default);
   if (length == 0 || used_default) {
     exact_ = false;
-    length = ConvertToAnsi(text, false, nullptr, 0, nullptr);
+    length = ConvertToAnsi(code_page, text, false, nullptr, 0, nullptr);
   }
   size_ = static_cast<std::size_t>(length);
 }
@@ -133,7 +123,8 @@ bool AnsiEncoder::Write(std::byte* out) const {
     return true;
   const int length = static_cast<int>(size_);
   bool used_default = false;
-  if (ConvertToAnsi(text_, exact_, reinterpret_cast<char*>(out), length, &used_default) != length)
+  if (ConvertToAnsi(code_page_, text_, exact_, reinterpret_cast<char*>(out), length,
+                    &used_default) != length)
     ThrowLastError();
   return exact_ && !used_default;
 }

@@ -58,7 +58,8 @@ wait_for() {
 
 hex_of_file() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 hex_of_utf8() { printf '%s' "$1" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
-hex_of_cp932() { printf '%s' "$1" | iconv -f UTF-8 -t CP932 | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+# What a save in the ANSI code page writes here (65001): the UTF-8 mark, then UTF-8.
+hex_of_ansi() { echo "ef bb bf $(hex_of_utf8 "$1")"; }
 
 # The placement file for the bounds "L T W H": the UTF-8 mark, four lines.
 placement_hex() {
@@ -168,7 +169,8 @@ screenshot() {
 # --- scenarios ---------------------------------------------------------------
 
 edit_close_reopen() {
-  printf '%s' $'日本語\r\n' | iconv -f UTF-8 -t CP932 >"$folder/VUV_TEMP.TXT"
+  # UTF-8 without a mark, as every other program here writes it: read as ANSI.
+  printf '%s' $'日本語\r\n' >"$folder/VUV_TEMP.TXT"
 
   start_program
   expect_outer "50 50 320 240" "first start without a placement file"
@@ -191,8 +193,8 @@ edit_close_reopen() {
   xdotool key --clearmodifiers alt+F4
   expect_exit "closed with Alt+F4"
   expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "the placement file records the outer rectangle"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 $'Hello e2e\r\n日本語\r\n')" \
-    "the working file holds the typed line, in the ANSI code page"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi $'Hello e2e\r\n日本語\r\n')" \
+    "the working file holds the typed line, in the ANSI code page (UTF-8 after its mark)"
 
   # Again: the same place, and the whole text with the caret before it.
   start_program
@@ -200,11 +202,12 @@ edit_close_reopen() {
   type_text "2nd "
   kill -TERM "$pid"
   expect_exit "ended with SIGTERM"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 $'2nd Hello e2e\r\n日本語\r\n')" \
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi $'2nd Hello e2e\r\n日本語\r\n')" \
     "SIGTERM saved the edit"
   expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "SIGTERM saved the bounds"
 
-  # Characters the ANSI code page cannot hold turn the file into UTF-8.
+  # The file now begins with the mark and is read as UTF-8; a character
+  # above U+FFFF is kept as itself.
   start_program
   paste_text "😀"
   xdotool key --clearmodifiers alt+F4
@@ -252,7 +255,7 @@ states() {
   pass "reopened in the normal state"
   wmctrl -i -c "$window"
   expect_exit "closed again"
-  expect_file "$folder/VUV_TEMP.TXT" "41" "the untouched text is written back as it was"
+  expect_file "$folder/VUV_TEMP.TXT" "ef bb bf 41" "the untouched text is written back, after the mark"
 }
 
 # Placement files that would leave the window out of reach on the 1280 x 800
@@ -290,7 +293,7 @@ placement() {
     expect_exit "$what: closed"
     expect_file "$folder/dide.dat" "$(placement_hex "$shown")" "$what: the real bounds are recorded"
   done
-  expect_file "$folder/VUV_TEMP.TXT" "41" "the untouched text is written back as it was"
+  expect_file "$folder/VUV_TEMP.TXT" "ef bb bf 41" "the untouched text is written back, after the mark"
 }
 
 # The end of a session: the window manager may quit just before the program
@@ -311,7 +314,7 @@ session_end() {
   wait_for wm_gone || fail "the window manager did not end"
   kill -TERM "$pid"
   expect_exit "ended with SIGTERM after the window manager"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'bye A')" "the edit is saved"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi 'bye A')" "the edit is saved"
   expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" \
     "the bounds are those of the framed window"
 }
@@ -409,7 +412,7 @@ install() {
   type_text "installed"
   xdotool key --clearmodifiers alt+F4
   expect_exit "the installed program closed"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_utf8 installed)" "its working file is beside it"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi installed)" "its working file is beside it"
   expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" "its placement file is beside it"
 }
 
@@ -433,7 +436,7 @@ keyboard_signals() {
     (((0x$caught >> ($(kill -l "$signal") - 1)) & 1)) || fail "SIG$signal is not caught"
     kill -"$signal" "$pid"
     expect_exit "ended with SIG$signal"
-    expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 "$signal A")" "SIG$signal saved the edit"
+    expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi "$signal A")" "SIG$signal saved the edit"
     expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "SIG$signal saved the bounds"
   done
 
@@ -452,7 +455,7 @@ keyboard_signals() {
   pass "started with SIGINT and SIGQUIT ignored, it keeps them ignored"
   wmctrl -i -c "$window"
   expect_exit "closed after the ignored signals"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'still more A')" \
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi 'still more A')" \
     "the close saved what was typed before and after them"
   launcher=()
 }
@@ -475,7 +478,7 @@ display_lost() {
   expect_exit "ended after the X server went away"
   grep -q "X11 connection broke" "$log" || fail "the program did not see the connection break"
   pass "the program saw the connection break"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'lost 日本A')" "the typed text is saved"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi 'lost 日本A')" "the typed text is saved"
   expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "the last bounds are saved"
 }
 
@@ -567,7 +570,7 @@ no_window_manager() {
   screenshot ""
   kill -HUP "$pid"
   expect_exit "ended with SIGHUP"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_cp932 'ab日本A')" "SIGHUP saved the edit"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi 'ab日本A')" "SIGHUP saved the edit"
   expect_file "$folder/dide.dat" "$(placement_hex "50 50 320 240")" "SIGHUP saved the bounds"
 }
 

@@ -20,22 +20,19 @@ using test::TempDir;
 using test::ToPath;
 using test::WriteBytes;
 
-// Code page 932 holds U+F8F0..U+F8F3 exactly, as the single bytes A0, FD, FE
-// and FF. Written in it, a text that begins with U+F8F3 U+F8F2 or U+F8F2
-// U+F8F3 gives a file that begins like a UTF-16 mark and came back at the
-// next start as UTF-16: another text. Such a text is written as UTF-8 with
-// its mark instead; one that begins otherwise stays in the code page.
-TEST(FuzzFindings, ATextWhoseAnsiBytesLookLikeAMarkIsWrittenAsUtf8) {
+// A text whose ANSI bytes begin like a mark must still come back as itself
+// at the next start. Found where the ANSI code page was 932, which holds
+// U+F8F3 U+F8F2 as FF FE, the UTF-16 mark: such a text is written as UTF-8
+// with its mark instead. At 65001 every ANSI save begins with the UTF-8
+// mark, so a leading U+FEFF or a byte-order-mark look-alike stays in ANSI
+// and still reads back whole.
+TEST(FuzzFindings, ATextWhoseAnsiBytesLookLikeAMarkComesBackAsItself) {
   struct Case {
     std::u16string text;
-    bool as_utf8;
   };
   const Case cases[] = {
-      {u"\uF8F3\uF8F2AB", true},  // FF FE 41 42
-      {u"\uF8F2\uF8F3AB", true},  // FE FF 41 42
-      {u"\uF8F3AB", false},       // FF 41 42
-      {u"A\uF8F3\uF8F2", false},  // 41 FF FE
-      {u"\uF8F0\uF8F1x", false},  // A0 FD 78
+      {u"\uF8F3\uF8F2AB"}, {u"\uF8F2\uF8F3AB"}, {u"\uF8F3AB"}, {u"A\uF8F3\uF8F2"},
+      {u"\uFEFFAB"},       {u"\uFEFF\uFEFF"},   {u"\uFFFEAB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ref::EncodeUtf8(c.text).size());
@@ -49,7 +46,9 @@ TEST(FuzzFindings, ATextWhoseAnsiBytesLookLikeAMarkIsWrittenAsUtf8) {
       ASSERT_EQ(form.Memo1().Text(), c.text);
       form1.FormClose();
     }
-    const TextEncoding& expected = c.as_utf8 ? TextEncoding::UTF8() : TextEncoding::ANSI();
+    const TextEncoding& expected = ref::KeepsEveryCharacter(TextEncoding::ANSI(), c.text)
+                                       ? TextEncoding::ANSI()
+                                       : TextEncoding::UTF8();
     EXPECT_EQ(ReadBytes(dir / "VUV_TEMP.TXT"), ref::FileBytes(expected, c.text));
 
     test::PlainForm form;

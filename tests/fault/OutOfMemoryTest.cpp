@@ -99,7 +99,8 @@ TEST(OutOfMemory, ALoadThatDoesNotFitOpensEmptyAndLeavesTheFileAlone) {
       EXPECT_EQ(label, "no label");
       if (typed) {
         EXPECT_TRUE(SameFile(dir / "VUV_TEMP.TXT.bak", dir / "original"));
-        EXPECT_EQ(test::ReadBytes(dir / "VUV_TEMP.TXT"), (ref::Bytes{'t', 'y', 'p', 'e', 'd'}));
+        EXPECT_EQ(test::ReadBytes(dir / "VUV_TEMP.TXT"),
+                  ref::FileBytes(TextEncoding::ANSI(), u"typed"));
         EXPECT_EQ(
             ListFolder(dir.Path()),
             (std::vector<std::string>{"VUV_TEMP.TXT", "VUV_TEMP.TXT.bak", "dide.dat", "original"}));

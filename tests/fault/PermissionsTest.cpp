@@ -171,7 +171,9 @@ constexpr int kSecondCloseEnded = 3;
 constexpr int kSecondCloseRefused = 4;
 
 const std::u16string kOldText = u"old text\r\n";
-const ref::Bytes kOldWorking = ref::FileBytes(TextEncoding::ANSI(), kOldText);
+// Without a mark, so that it reads as ANSI (a save in ANSI adds the UTF-8
+// mark here, and that would read as UTF-8).
+const ref::Bytes kOldWorking = ref::Encode(TextEncoding::ANSI(), kOldText).bytes;
 const ref::Bounds kOldBounds{10, 20, 300, 200};
 const ref::Bounds kNewBounds{11, 22, 333, 244};
 const ref::Bounds kDefaultBounds{};

@@ -85,6 +85,8 @@ wait_for() {
 
 hex_of_file() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 holds() { [ "$(hex_of_file "$1")" = "$(printf '%s' "$2" | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" ]; }
+# A save in the ANSI code page here (65001) writes the UTF-8 mark, then UTF-8.
+ansi_mark=$'\xef\xbb\xbf'
 
 # Starts the program, under `ulimit -v KB` when a limit is given, and waits
 # for its window. `what` names the start in messages.
@@ -201,7 +203,7 @@ out_of_memory() {
           bytes_lost=$((bytes_lost + size))
           fail "$what: VUV_TEMP.TXT.bak is not the old file"
         }
-        [ "$(hex_of_file "$folder/VUV_TEMP.TXT")" = "78" ] || fail "$what: VUV_TEMP.TXT is not the typed x"
+        [ "$(hex_of_file "$folder/VUV_TEMP.TXT")" = "ef bb bf 78" ] || fail "$what: VUV_TEMP.TXT is not the typed x"
       else
         close_window "$what"
         cmp -s "$folder/VUV_TEMP.TXT" "$folder/original" || {
@@ -249,7 +251,7 @@ session_end() {
   kill -TERM "$pid"
   kill -HUP "$pid" 2>/dev/null || true
   expect_exit "SIGTERM and SIGHUP back to back"
-  holds "$folder/VUV_TEMP.TXT" "twice $old" || fail "the edit is not saved whole: [$(hex_of_file "$folder/VUV_TEMP.TXT")]"
+  holds "$folder/VUV_TEMP.TXT" "${ansi_mark}twice $old" || fail "the edit is not saved whole: [$(hex_of_file "$folder/VUV_TEMP.TXT")]"
   cases=$((cases + 1))
   pass "SIGTERM and SIGHUP back to back: the edit saved once, whole"
 
@@ -278,7 +280,8 @@ session_end() {
       crashes=$((crashes + 1))
       fail "run $run: SIGHUP or SIGTERM during start-up ended the program with status $status"
     fi
-    if ! holds "$folder/VUV_TEMP.TXT" "$old"; then
+    # Left as it was, or saved unchanged by a signal after the show step.
+    if ! holds "$folder/VUV_TEMP.TXT" "$old" && ! holds "$folder/VUV_TEMP.TXT" "$ansi_mark$old"; then
       bytes_lost=$((bytes_lost + ${#old}))
       fail "run $run: the working file holds [$(hex_of_file "$folder/VUV_TEMP.TXT")]"
     fi

@@ -1,10 +1,11 @@
 // The program's load (DecodeForControl) and save (ChunkEncoder) of every
 // encoding against the plain references, on the same input: the bytes as a
-// file body (UTF-8, UTF-16 in both orders, code page 932) and the bytes as a
-// text (UTF-16 code units, low byte first) for the save and the line breaks.
-// Checked besides the references: valid UTF-8 and UTF-16 round-trip through
-// a save and a load, a text that code page 932 holds exactly comes back from
-// its bytes unchanged, and a load leaves no CR or LF outside CR LF pairs.
+// file body (UTF-8, UTF-16 in both orders, the ANSI code page 65001) and the
+// bytes as a text (UTF-16 code units, low byte first) for the save and the
+// line breaks. Checked besides the references: valid UTF-8 and UTF-16
+// round-trip through a save and a load, a text that the ANSI code page holds
+// exactly comes back from its bytes unchanged, and a load leaves no CR or LF
+// outside CR LF pairs.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +14,9 @@
 #include <string>
 
 #include "sys/AnsiCodePage.h"
-#include "sys/cp932/Cp932.h"
-#include "sys/cp932/Cp932Reference.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/Reference.h"
+#include "text/AnsiCodec.h"
 #include "text/ChunkEncoder.h"
 #include "text/Codec.h"
 #include "text/ControlText.h"
@@ -105,41 +105,40 @@ void CheckUtf16(const Bytes& bytes) {
   }
 }
 
-void CheckCp932Decoding(const Bytes& bytes) {
-  const std::span<const std::byte> raw = ref::AsSpan(bytes);
-  const std::size_t length = dide::cp932::DecodedLength(raw);
-  FUZZ_CHECK(length == dide::cp932::reference::DecodedLength(raw));
-  std::u16string fast(length, u'\0');
-  std::u16string slow(length, u'\0');
-  const bool fast_defined = dide::cp932::Decode(raw, fast.data());
-  const bool slow_defined = dide::cp932::reference::Decode(raw, slow.data());
-  FUZZ_CHECK(fast == slow);
-  FUZZ_CHECK(fast_defined == slow_defined);
-
-  const dide::sys::AnsiText ansi = dide::sys::AnsiToText(raw);
-  FUZZ_CHECK(ansi.text == slow);
-  FUZZ_CHECK(ansi.exact == slow_defined);
+// Code page 65001 by the text layer's own path, named, against the plain
+// replacing decoder: each maximal subpart of an ill-formed sequence one
+// U+FFFD, exact only for well-formed bytes, and then the strict text.
+void CheckAnsiDecoding(const Bytes& bytes) {
+  const dide::AnsiCodec utf8(dide::AnsiCodec::kUtf8CodePage);
+  const ref::Decoded plain = ref::DecodeUtf8Replacing(bytes);
+  const dide::sys::AnsiText ansi = utf8.Decode(ref::AsSpan(bytes));
+  FUZZ_CHECK(ansi.text == plain.text);
+  FUZZ_CHECK(ansi.exact == plain.complete);
+  const std::optional<std::u16string> strict = ref::DecodeUtf8(bytes);
+  FUZZ_CHECK(ansi.exact == strict.has_value());
+  if (strict)
+    FUZZ_CHECK(ansi.text == *strict);
+  const dide::ControlText loaded =
+      dide::DecodeForControl(TextEncoding::ANSI(), ref::AsSpan(bytes), utf8);
+  FUZZ_CHECK(loaded.text == ControlForm(plain.text));
+  FUZZ_CHECK(loaded.complete == (plain.complete && !HasNul(plain.text)));
 }
 
-void CheckCp932Encoding(const std::u16string& text) {
-  const std::size_t length = dide::cp932::EncodedLength(text);
-  FUZZ_CHECK(length == dide::cp932::reference::EncodedLength(text));
-  Bytes fast(length);
-  Bytes slow(length);
-  const bool fast_exact = dide::cp932::Encode(text, reinterpret_cast<std::byte*>(fast.data()));
-  const bool slow_exact =
-      dide::cp932::reference::Encode(text, reinterpret_cast<std::byte*>(slow.data()));
-  FUZZ_CHECK(fast == slow);
-  FUZZ_CHECK(fast_exact == slow_exact);
-
-  const dide::sys::AnsiBytes ansi = dide::sys::TextToAnsi(text);
-  FUZZ_CHECK(ref::ToBytes(ansi.bytes.Span()) == slow);
-  FUZZ_CHECK(ansi.exact == slow_exact);
+void CheckAnsiEncoding(const std::u16string& text) {
+  const dide::AnsiCodec utf8(dide::AnsiCodec::kUtf8CodePage);
+  bool exact = true;
+  const Bytes plain = ref::EncodeUtf8(text, &exact);
+  const dide::sys::AnsiBytes ansi = utf8.Encode(text);
+  FUZZ_CHECK(ref::ToBytes(ansi.bytes.Span()) == plain);
+  FUZZ_CHECK(ansi.exact == exact);
+  dide::ChunkEncoder encoder(TextEncoding::ANSI(), utf8);
+  FUZZ_CHECK(ref::ToBytes(encoder.Encode(text)) == plain);
+  FUZZ_CHECK(encoder.Exact() == exact);
 
   // The working file relies on this: a text written in the ANSI code page
   // because it fits exactly reads back as the same text.
-  if (slow_exact)
-    FUZZ_CHECK(ref::Decode(TextEncoding::ANSI(), slow).text == text);
+  if (exact)
+    FUZZ_CHECK(ref::Decode(TextEncoding::ANSI(), plain).text == text);
 }
 
 // The breaks as a load makes them, from a UTF-16 file of the text.
@@ -172,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckUtf8Decoding(bytes);
   CheckUtf8Encoding(text);
   CheckUtf16(bytes);
-  CheckCp932Decoding(bytes);
-  CheckCp932Encoding(text);
+  CheckAnsiDecoding(bytes);
+  CheckAnsiEncoding(text);
   CheckLineBreaks(text);
   // Line breaks as they come out of the decoders.
   if (const std::optional<std::u16string> utf8 = ref::DecodeUtf8(bytes))

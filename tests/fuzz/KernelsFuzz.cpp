@@ -13,8 +13,6 @@
 #include <vector>
 
 #include "sys/AnsiCodePage.h"
-#include "sys/cp932/Cp932.h"
-#include "sys/cp932/Cp932Reference.h"
 #include "tests/fuzz/Check.h"
 #include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
@@ -195,17 +193,6 @@ void CheckDecodeForControl(const Bytes& bytes) {
     FUZZ_CHECK(decoder.Write({memory.data(), want.size()}) == got.complete);
     FUZZ_CHECK(memory == want + std::u16string(kGuard, kGuardUnit));
   }
-  // Code page 932's own passes for a load against its plain form.
-  const std::span<const std::byte> raw = ref::AsSpan(bytes);
-  bool cut = false;
-  const std::size_t length = dide::cp932::reference::ControlLength(raw, &cut);
-  const dide::cp932::ControlScan scan = dide::cp932::ScanForControl(raw);
-  FUZZ_CHECK(scan.units == length && scan.cut == cut);
-  std::u16string fast(length + kGuard, kGuardUnit);
-  std::u16string plain(length, u'\0');
-  FUZZ_CHECK(dide::cp932::DecodeForControl(raw, fast.data()) ==
-             dide::cp932::reference::DecodeForControl(raw, plain.data()));
-  FUZZ_CHECK(fast == plain + std::u16string(kGuard, kGuardUnit));
 }
 
 // A save's encoder, given the text in chunks of the sizes `cuts` names (none

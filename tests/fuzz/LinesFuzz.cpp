@@ -24,8 +24,8 @@ using dide::TextEncoding;
 using dide::test::Scratch;
 
 // Characters for the lines that Add appends: breaks and halves of breaks,
-// ASCII, Japanese, a surrogate pair and lone surrogates, characters code
-// page 932 lacks. Never U+0000, which no control holds.
+// ASCII, Japanese, a surrogate pair and lone surrogates, characters legacy
+// code pages lack. Never U+0000, which no control holds.
 constexpr char16_t kLineAlphabet[] = {
     u'a',
     u'b',

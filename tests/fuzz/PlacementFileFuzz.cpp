@@ -73,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     form1.FormClose();
   }
   FUZZ_CHECK(scratch.Read("dide.dat") == ref::PlacementFileFor(shown));
-  FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == ref::Bytes());
+  // No working file: the close makes one, an empty text in ANSI.
+  FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == ref::FileBytes(dide::TextEncoding::ANSI(), u""));
   FUZZ_CHECK(scratch.Names() == (std::vector<std::string>{"VUV_TEMP.TXT", "dide.dat"}));
 
   PlainForm again;

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "sys/cp932/Cp932Reference.h"
-
 namespace dide::reference {
 namespace {
 
@@ -53,12 +51,42 @@ int DigitValue(char16_t c, int base) {
   return value < base ? value : -1;
 }
 
-bool IsAnsi932() {
-  // The ANSI code page of the POSIX build; the references below convert it
-  // with the plain code page 932 conversion.
-  if (TextEncoding::ANSI().CodePage() != 932)
+bool IsAnsiUtf8() {
+  // The ANSI code page of the POSIX build (and of Windows set to UTF-8); the
+  // references below convert no other.
+  if (TextEncoding::ANSI().CodePage() != 65001)
     std::abort();
   return true;
+}
+
+// The rows of well-formed UTF-8 (Unicode, table 3-7): each byte of a
+// sequence in its range, first to last.
+struct Range {
+  unsigned char lo, hi;
+};
+struct Row {
+  std::size_t length;
+  Range bytes[4];
+};
+constexpr Row kWellFormed[] = {
+    {1, {{0x00, 0x7F}}},
+    {2, {{0xC2, 0xDF}, {0x80, 0xBF}}},
+    {3, {{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {3, {{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}},
+    {3, {{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    {4, {{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
+};
+
+// How many of the bytes at the start of `bytes` fit `row`.
+std::size_t Fitting(const Row& row, std::span<const unsigned char> bytes) {
+  std::size_t n = 0;
+  while (n < row.length && n < bytes.size() && bytes[n] >= row.bytes[n].lo &&
+         bytes[n] <= row.bytes[n].hi)
+    ++n;
+  return n;
 }
 
 }  // namespace
@@ -190,6 +218,35 @@ std::uint32_t CodePointAt(std::u16string_view text, std::size_t& i) {
     return 0x10000 + ((unit - 0xD800) << 10) + (text[i] - 0xDC00u);
   }
   return unit;
+}
+
+// Where the bytes hold a whole sequence of some row, that character; else
+// the longest start of one (a maximal subpart), at least one byte, becomes
+// one U+FFFD.
+Decoded DecodeUtf8Replacing(std::span<const unsigned char> bytes) {
+  Decoded decoded;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::span<const unsigned char> rest = bytes.subspan(i);
+    std::size_t longest = 0;
+    bool whole = false;
+    for (const Row& row : kWellFormed) {
+      const std::size_t n = Fitting(row, rest);
+      if (n > longest) {
+        longest = n;
+        whole = n == row.length;
+      }
+    }
+    if (whole) {
+      // DecodeUtf8 reads a whole well-formed sequence.
+      decoded.text += *DecodeUtf8(rest.first(longest));
+    } else {
+      decoded.text += u'\uFFFD';
+      decoded.complete = false;
+    }
+    i += longest == 0 ? 1 : longest;
+  }
+  return decoded;
 }
 
 Bytes EncodeUtf8(std::u16string_view text, bool* exact) {
@@ -337,13 +394,8 @@ Decoded Decode(const TextEncoding& encoding, std::span<const unsigned char> byte
     return {DecodeUtf16(bytes, true), true};
   if (encoding == TextEncoding::BigEndianUnicode())
     return {DecodeUtf16(bytes, false), true};
-  if (encoding == TextEncoding::ANSI() && IsAnsi932()) {
-    const std::span<const std::byte> raw(reinterpret_cast<const std::byte*>(bytes.data()),
-                                         bytes.size());
-    std::u16string text(cp932::reference::DecodedLength(raw), u'\0');
-    const bool defined = cp932::reference::Decode(raw, text.data());
-    return {std::move(text), defined};
-  }
+  if (encoding == TextEncoding::ANSI() && IsAnsiUtf8())
+    return DecodeUtf8Replacing(bytes);
   std::abort();  // this program never decodes with UTF7 or ASCII
 }
 
@@ -357,10 +409,10 @@ Encoded Encode(const TextEncoding& encoding, std::u16string_view text) {
     return {EncodeUtf16(text, true), true};
   if (encoding == TextEncoding::BigEndianUnicode())
     return {EncodeUtf16(text, false), true};
-  if (encoding == TextEncoding::ANSI() && IsAnsi932()) {
-    Bytes bytes(cp932::reference::EncodedLength(text));
-    const bool exact = cp932::reference::Encode(text, reinterpret_cast<std::byte*>(bytes.data()));
-    return {std::move(bytes), exact};
+  if (encoding == TextEncoding::ANSI() && IsAnsiUtf8()) {
+    Encoded encoded;
+    encoded.bytes = EncodeUtf8(text, &encoded.exact);
+    return encoded;
   }
   std::abort();  // this program never encodes with UTF7 or ASCII
 }

@@ -61,12 +61,16 @@ std::u16string NormaliseLineBreaks(std::u16string_view text);
 
 // The bytes after the mark as text; `complete` is false where something of
 // the bytes did not become text as itself (ill-formed UTF-8, bytes the ANSI
-// code page does not define).
+// code page does not define). The ANSI code page is 65001 here.
 struct Decoded {
   std::u16string text;
   bool complete = true;
 };
 Decoded Decode(const TextEncoding& encoding, std::span<const unsigned char> bytes);
+// UTF-8 read as the ANSI code page 65001 reads it: each ill-formed sequence
+// becomes U+FFFD, one for each maximal subpart; `complete` is false when one
+// was replaced.
+Decoded DecodeUtf8Replacing(std::span<const unsigned char> bytes);
 
 // A text in an encoding, without the mark. `exact` is false when some
 // character could not be written as itself.

@@ -40,9 +40,9 @@ using Names = std::vector<std::string>;
 std::u16string Edit(std::uint8_t action, const std::u16string& shown) {
   switch (action % 8) {
     case 1:
-      return shown + u"\uFF41\u7DE8\u96C6";  // full-width a and two kanji: all in code page 932
+      return shown + u"\uFF41\u7DE8\u96C6";  // full-width a and two kanji: Japanese, as typed
     case 2:
-      return shown + u"\U0001F600";  // not in code page 932
+      return shown + u"\U0001F600";  // above U+FFFF: in no legacy code page
     case 3:
       return u"new\r\ntext";
     case 4:

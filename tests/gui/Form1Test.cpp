@@ -357,50 +357,61 @@ class Form1Test : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QByteArray>("saved");
+    // The ANSI code page here is 65001: a file without a mark is read as
+    // UTF-8, and every save of it writes UTF-8 after the mark EF BB BF.
     QTest::newRow("no file") << false << QByteArray() << ""
-                             << "" << QByteArray("");
+                             << "" << QByteArray::fromHex("EFBBBF");
     QTest::newRow("zero bytes") << true << QByteArray("") << ""
-                                << "[ANSI]" << QByteArray("");
+                                << "[ANSI]" << QByteArray::fromHex("EFBBBF");
     QTest::newRow("only the UTF-8 mark") << true << QByteArray::fromHex("EFBBBF") << ""
                                          << "[UTF-8]" << QByteArray::fromHex("EFBBBF");
     QTest::newRow("only FF FE") << true << QByteArray::fromHex("FFFE") << ""
-                                << "[Unicode]" << QByteArray("");
+                                << "[Unicode]" << QByteArray::fromHex("EFBBBF");
     QTest::newRow("only FE FF") << true << QByteArray::fromHex("FEFF") << ""
-                                << "[BigEndianUnicode]" << QByteArray("");
+                                << "[BigEndianUnicode]" << QByteArray::fromHex("EFBBBF");
     QTest::newRow("one letter") << true << QByteArray("A") << "A"
-                                << "[ANSI]" << QByteArray("A");
-    QTest::newRow("Shift-JIS") << true << QByteArray::fromHex("93FA967B0D0A8CEA")
-                               << QStringLiteral(u"日本\r\n語") << "[ANSI]"
-                               << QByteArray::fromHex("93FA967B0D0A8CEA");
+                                << "[ANSI]" << QByteArray::fromHex("EFBBBF 41");
     QTest::newRow("UTF-8 without a mark is ANSI")
-        << true << QByteArray::fromHex("E697A5") << QStringLiteral(u"譌･") << "[ANSI]"
-        << QByteArray::fromHex("E697A5");
+        << true << QByteArray::fromHex("E697A5E69CACE8AA9E 20 636166C3A9")
+        << QStringLiteral(u"日本語 café") << "[ANSI]"
+        << QByteArray::fromHex("EFBBBF E697A5E69CACE8AA9E 20 636166C3A9");
+    // Ill-formed bytes show as U+FFFD, one for each maximal subpart; the
+    // editor does not hold what the file does, so an unedited close leaves
+    // the file as it is.
+    QTest::newRow("Shift-JIS is ill-formed UTF-8")
+        << true << QByteArray::fromHex("93FA967B0D0A8CEA")
+        << QStringLiteral(u"\uFFFD\uFFFD\uFFFD{\r\n\uFFFD\uFFFD") << "[ANSI]"
+        << QByteArray::fromHex("93FA967B0D0A8CEA");
+    QTest::newRow("an encoded surrogate without a mark")
+        << true << QByteArray::fromHex("41 EDA080 42") << QStringLiteral(u"A\uFFFD\uFFFD\uFFFDB")
+        << "[ANSI]" << QByteArray::fromHex("41 EDA080 42");
     QTest::newRow("UTF-8 with its mark")
         << true << QByteArray::fromHex("EFBBBF E697A5 0D0A 41") << QStringLiteral(u"日\r\nA")
         << "[UTF-8]" << QByteArray::fromHex("EFBBBF E697A5 0D0A 41");
     QTest::newRow("UTF-16 LE comes back in ANSI")
         << true << QByteArray::fromHex("FFFE 4100 E565 2C67") << QStringLiteral(u"A日本")
-        << "[Unicode]" << QByteArray::fromHex("41 93FA 967B");
+        << "[Unicode]" << QByteArray::fromHex("EFBBBF 41 E697A5 E69CAC");
     QTest::newRow("UTF-16 BE comes back in ANSI")
         << true << QByteArray::fromHex("FEFF 0041 000D 000A 0042") << QStringLiteral("A\r\nB")
-        << "[BigEndianUnicode]" << QByteArray("A\r\nB");
-    QTest::newRow("UTF-16 that ANSI cannot hold comes back as UTF-8")
+        << "[BigEndianUnicode]" << QByteArray::fromHex("EFBBBF 41 0D0A 42");
+    QTest::newRow("UTF-16 above U+FFFF comes back in ANSI")
         << true << QByteArray::fromHex("FFFE 3DD8 00DE") << QStringLiteral(u"\U0001F600")
         << "[Unicode]" << QByteArray::fromHex("EFBBBF F09F9880");
     QTest::newRow("odd last byte") << true << QByteArray::fromHex("FFFE 4100 42") << "A"
-                                   << "[Unicode]" << QByteArray("A");
-    QTest::newRow("lone LF and CR") << true << QByteArray("a\nb\rc\r\n") << "a\r\nb\r\nc\r\n"
-                                    << "[ANSI]" << QByteArray("a\r\nb\r\nc\r\n");
+                                   << "[Unicode]" << QByteArray::fromHex("EFBBBF 41");
+    QTest::newRow("lone LF and CR")
+        << true << QByteArray("a\nb\rc\r\n") << "a\r\nb\r\nc\r\n"
+        << "[ANSI]" << QByteArray::fromHex("EFBBBF 610D0A 620D0A 630D0A");
     QTest::newRow("two bytes of a mark")
-        << true << QByteArray::fromHex("EFBB") << QStringLiteral(u"・") << "[ANSI]"
+        << true << QByteArray::fromHex("EFBB") << QStringLiteral(u"\uFFFD") << "[ANSI]"
         << QByteArray::fromHex("EFBB");
     QTest::newRow("ill-formed UTF-8 is kept")
         << true << QByteArray::fromHex("EFBBBF 41 80 42") << ""
         << "[UTF-8]" << QByteArray::fromHex("EFBBBF 41 80 42");
     QTest::newRow("NUL is kept") << true << QByteArray::fromHex("41 00 42") << "A"
                                  << "[ANSI]" << QByteArray::fromHex("41 00 42");
-    QTest::newRow("undefined ANSI bytes are kept")
-        << true << QByteArray::fromHex("41 A0 42") << QStringLiteral(u"A\uF8F0B") << "[ANSI]"
+    QTest::newRow("ill-formed bytes without a mark are kept")
+        << true << QByteArray::fromHex("41 A0 42") << QStringLiteral(u"A\uFFFDB") << "[ANSI]"
         << QByteArray::fromHex("41 A0 42");
   }
 
@@ -430,13 +441,16 @@ class Form1Test : public QObject {
     QTest::addColumn<QString>("next_label");
     QTest::newRow("UTF-8 stays UTF-8") << QByteArray::fromHex("EFBBBF41") << QStringLiteral(u"日")
                                        << QByteArray::fromHex("EFBBBF E697A5 41") << "[UTF-8]";
-    QTest::newRow("ANSI stays ANSI")
-        << QByteArray("A") << QStringLiteral(u"日") << QByteArray::fromHex("93FA 41") << "[ANSI]";
-    QTest::newRow("ANSI that cannot hold it becomes UTF-8")
+    // ANSI is UTF-8 with the mark here, so what was ANSI reads as UTF-8 next
+    // time.
+    QTest::newRow("ANSI is saved as UTF-8 with its mark")
+        << QByteArray("A") << QStringLiteral(u"日") << QByteArray::fromHex("EFBBBF E697A5 41")
+        << "[UTF-8]";
+    QTest::newRow("ANSI holds a character above U+FFFF")
         << QByteArray("A") << QStringLiteral(u"\U0001F600")
         << QByteArray::fromHex("EFBBBF F09F9880 41") << "[UTF-8]";
-    QTest::newRow("UTF-16 becomes ANSI")
-        << QByteArray::fromHex("FFFE4100") << QStringLiteral("b") << QByteArray("bA") << "[ANSI]";
+    QTest::newRow("UTF-16 becomes ANSI") << QByteArray::fromHex("FFFE4100") << QStringLiteral("b")
+                                         << QByteArray::fromHex("EFBBBF 6241") << "[UTF-8]";
   }
 
   void editedTextIsSavedInTheEncodingItWasReadIn() {
@@ -490,10 +504,11 @@ class Form1Test : public QObject {
     QTest::addColumn<QByteArray>("saved");
     QTest::newRow("ill-formed UTF-8")
         << QByteArray::fromHex("EFBBBF 41 80 42") << "" << QByteArray::fromHex("EFBBBF 6E6577");
-    QTest::newRow("NUL") << QByteArray::fromHex("41 00 42") << "A" << QByteArray("newA");
-    QTest::newRow("undefined ANSI bytes")
-        << QByteArray::fromHex("41 A0") << QStringLiteral(u"A\uF8F0")
-        << QByteArray::fromHex("6E6577 41 A0");
+    QTest::newRow("NUL") << QByteArray::fromHex("41 00 42") << "A"
+                         << QByteArray::fromHex("EFBBBF 6E6577 41");
+    QTest::newRow("ill-formed bytes without a mark")
+        << QByteArray::fromHex("41 A0") << QStringLiteral(u"A\uFFFD")
+        << QByteArray::fromHex("EFBBBF 6E6577 41 EFBFBD");
   }
 
   void contentTheEditorDoesNotHoldIsBackedUpBeforeAnEditIsSaved() {
@@ -541,7 +556,7 @@ class Form1Test : public QObject {
       QVERIFY(run.Close());
     }
     COMPARE_BYTES(ReadBytes(folder.Backup()), B("precious"));
-    COMPARE_BYTES(ReadBytes(folder.text), B("typed"));
+    COMPARE_BYTES(ReadBytes(folder.text), FromHex("EFBBBF 7479706564"));
   }
 
   void folderAtTheWorkingFilesPathIsLeftAlone() {
@@ -566,7 +581,7 @@ class Form1Test : public QObject {
     // to the backup name instead.
     QVERIFY(fs::is_directory(folder.text));
     COMPARE_BYTES(ReadBytes(folder.text / "inside"), B("x"));
-    COMPARE_BYTES(ReadBytes(folder.Backup()), B("typed"));
+    COMPARE_BYTES(ReadBytes(folder.Backup()), FromHex("EFBBBF 7479706564"));
   }
 
   // What the folder holds at show (`before`), what another program does

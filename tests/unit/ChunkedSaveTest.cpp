@@ -146,38 +146,48 @@ struct SaveCase {
   std::u16string text;  // CR LF form
   const TextEncoding& (*preferred)();
   bool keep_every_character;
-  bool needs_code_page_932;
+  // The ANSI code page the case is about (what it keeps and what it falls
+  // back on differs by code page); 0 for a case that holds in every one.
+  std::uint32_t only_at;
 };
 
 std::vector<SaveCase> SaveCases() {
   const std::u16string pad(kChunk - 1, u'x');
   return {
-      {"mixed, UTF-8", MixedText(3 * kChunk + 123), TextEncoding::UTF8, true, false},
-      {"mixed, ANSI kept", MixedText(3 * kChunk + 123), TextEncoding::ANSI, true, true},
+      {"mixed, UTF-8", MixedText(3 * kChunk + 123), TextEncoding::UTF8, true, 0},
+      {"mixed, ANSI kept", MixedText(3 * kChunk + 123), TextEncoding::ANSI, true, 932},
       {"mixed, ANSI as it is", MixedText(2 * kChunk + 5, u"\u00A9", kChunk), TextEncoding::ANSI,
-       false, true},
+       false, 932},
       {"mixed, UTF-16", MixedText(2 * kChunk + 9, u"\U0001F600", kChunk - 1), TextEncoding::Unicode,
-       true, false},
-      {"mixed, UTF-16 big-endian", MixedText(kChunk + 9), TextEncoding::BigEndianUnicode, true,
-       false},
+       true, 0},
+      {"mixed, UTF-16 big-endian", MixedText(kChunk + 9), TextEncoding::BigEndianUnicode, true, 0},
       {"a pair across the first chunk's end, UTF-8", pad + u"\U0001F600z\r\n", TextEncoding::UTF8,
-       true, false},
+       true, 0},
       {"a pair across the second chunk's end, UTF-8", pad + pad + u"\r\n\U0001F600",
-       TextEncoding::UTF8, true, false},
+       TextEncoding::UTF8, true, 0},
       {"a pair across a chunk's end, ANSI falls back", pad + u"\U0001F600", TextEncoding::ANSI,
-       true, false},
+       true, 932},
       {"lone halves at chunk ends", pad + kHigh + u"x" + pad + kLow + pad + kHigh,
-       TextEncoding::UTF8, true, false},
-      {"CR LF across the first chunk's end", pad + u"\r\n" + pad, TextEncoding::UTF8, true, false},
+       TextEncoding::UTF8, true, 0},
+      {"CR LF across the first chunk's end", pad + u"\r\n" + pad, TextEncoding::UTF8, true, 0},
       {"a character only UTF-8 keeps in the last chunk",
-       MixedText(4 * kChunk, u"\u00A9", 4 * kChunk), TextEncoding::ANSI, true, true},
+       MixedText(4 * kChunk, u"\u00A9", 4 * kChunk), TextEncoding::ANSI, true, 932},
       {"a pair only UTF-8 keeps in a late chunk", MixedText(3 * kChunk, u"\U0001F600", 2 * kChunk),
-       TextEncoding::ANSI, true, false},
-      {"empty, UTF-8", u"", TextEncoding::UTF8, true, false},
-      {"empty, ANSI", u"", TextEncoding::ANSI, true, false},
+       TextEncoding::ANSI, true, 932},
+      {"empty, UTF-8", u"", TextEncoding::UTF8, true, 0},
+      {"empty, ANSI", u"", TextEncoding::ANSI, true, 0},
       // U+F8F3 U+F8F2 is FF FE in code page 932: read back as UTF-16.
-      {"ANSI bytes that read as a mark", u"\uF8F3\uF8F2", TextEncoding::ANSI, true, true},
-      {"ANSI bytes that begin like a mark", u"\uF8F3", TextEncoding::ANSI, true, true},
+      {"ANSI bytes that read as a mark", u"\uF8F3\uF8F2", TextEncoding::ANSI, true, 932},
+      {"ANSI bytes that begin like a mark", u"\uF8F3", TextEncoding::ANSI, true, 932},
+      // At 65001 the ANSI bytes are UTF-8 after its mark: all but a lone
+      // surrogate is kept.
+      {"mixed, ANSI at 65001 kept", MixedText(3 * kChunk + 123, u"\u00A9\U0001F600", kChunk),
+       TextEncoding::ANSI, true, 65001},
+      {"a lone surrogate in a late chunk, ANSI at 65001 falls back",
+       MixedText(3 * kChunk, kHigh, 2 * kChunk), TextEncoding::ANSI, true, 65001},
+      {"a lone surrogate, ANSI at 65001 as it is", MixedText(kChunk + 9, kLow, 5),
+       TextEncoding::ANSI, false, 65001},
+      {"a leading U+FEFF, ANSI at 65001", u"\uFEFFa", TextEncoding::ANSI, true, 65001},
   };
 }
 
@@ -189,8 +199,8 @@ class ChunkedSaveTest : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(ChunkedSaveTest, FileHoldsWhatTheWholeTextEncodedAtOnceGives) {
   const SaveCase& c = GetParam();
-  if (c.needs_code_page_932 && TextEncoding::ANSI().CodePage() != 932)
-    GTEST_SKIP() << "needs code page 932";
+  if (c.only_at != 0 && TextEncoding::ANSI().CodePage() != c.only_at)
+    GTEST_SKIP() << "needs code page " << c.only_at;
   const TextEncoding* expected_used = nullptr;
   const Bytes expected = WholeSave(c.text, c.preferred(), c.keep_every_character, &expected_used);
   const std::u16string paragraphs = AsParagraphs(c.text);
@@ -262,8 +272,6 @@ int WithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
 }
 
 TEST(ChunkedSave, AWriteThatFailsHalfwayLeavesTheFileAsItWas) {
-  if (TextEncoding::ANSI().CodePage() != 932)
-    GTEST_SKIP() << "needs code page 932";
   struct Case {
     const char* name;
     std::u16string text;
@@ -272,8 +280,8 @@ TEST(ChunkedSave, AWriteThatFailsHalfwayLeavesTheFileAsItWas) {
   const rlim_t limit = 3 * kChunk;
   const Case cases[] = {
       {"in the first encoding", MixedText(8 * kChunk)},
-      {"after the file began again as UTF-8",
-       MixedText(8 * kChunk, u"\U0001F600", kChunk + kChunk / 4)},
+      // A lone surrogate has exact bytes in no ANSI code page.
+      {"after the file began again as UTF-8", MixedText(8 * kChunk, kHigh, kChunk + kChunk / 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

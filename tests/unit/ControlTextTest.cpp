@@ -1,7 +1,8 @@
 // What a load hands to the control, against the plain steps it stands for:
 // decode (the scalar reference forms), make every break CR LF, cut before
 // the first U+0000; and what a save's encoder makes of a text chunk by chunk,
-// against the plain forms of the whole.
+// against the plain forms of the whole. ANSI is taken at code page 65001,
+// named, so that every build runs the same cases.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -10,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sys/AnsiCodePage.h"
-#if !defined(_WIN32)
-#include "sys/cp932/Cp932Reference.h"
-#endif
 #include "tests/fuzz/Reference.h"
+#include "text/AnsiCodec.h"
 #include "text/ChunkEncoder.h"
 #include "text/ControlText.h"
 
@@ -64,9 +62,9 @@ std::u16string PlainUtf16(const Bytes& bytes, bool little_endian) {
   return text;
 }
 
-// Random bytes that are mostly text in the encoding: lines of ASCII and
-// Japanese with every kind of break, a NUL now and then, a damaged byte
-// sometimes.
+// Random bytes that are mostly text in the encoding (ANSI as code page
+// 65001): lines of ASCII and Japanese with every kind of break, a NUL now and
+// then, a damaged byte sometimes.
 Bytes RandomFile(std::mt19937& random, const TextEncoding& encoding, std::size_t characters) {
   std::u16string text;
   const char16_t alphabet[] = {u'a', u'Z', u' ', u'\u3042', u'\u65E5', u'\u00E9', u'\r', u'\n'};
@@ -81,18 +79,9 @@ Bytes RandomFile(std::mt19937& random, const TextEncoding& encoding, std::size_t
     }
   }
   Bytes bytes;
-#if defined(_WIN32)
-  if (encoding == TextEncoding::ANSI()) {
-    // The system's conversion, which the plain forms do not stand for.
-    const sys::AnsiBytes ansi = sys::TextToAnsi(text);
-    bytes.assign(ansi.bytes.Data(), ansi.bytes.Data() + ansi.bytes.Size());
-  }
-#endif
-  if (bytes.empty()) {
-    const reference::Bytes encoded = reference::Encode(encoding, text).bytes;
-    for (const unsigned char b : encoded)
-      bytes.push_back(static_cast<std::byte>(b));
-  }
+  const TextEncoding& written = encoding == TextEncoding::ANSI() ? TextEncoding::UTF8() : encoding;
+  for (const unsigned char b : reference::Encode(written, text).bytes)
+    bytes.push_back(static_cast<std::byte>(b));
   if (!bytes.empty() && random() % 5 == 0)
     bytes[random() % bytes.size()] = static_cast<std::byte>(random());
   return bytes;
@@ -100,6 +89,7 @@ Bytes RandomFile(std::mt19937& random, const TextEncoding& encoding, std::size_t
 
 constexpr std::size_t kGuard = 40;
 constexpr char16_t kGuardUnit = u'\uFDD0';
+constexpr AnsiCodec kUtf8(AnsiCodec::kUtf8CodePage);
 
 TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
   std::mt19937 random(17);
@@ -115,21 +105,22 @@ TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
         complete = text.has_value();
         decoded = text.value_or(u"");
       } else if (*encoding == TextEncoding::ANSI()) {
-        sys::AnsiText ansi = sys::AnsiToText(bytes);
+        const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+        reference::Decoded ansi = reference::DecodeUtf8Replacing({raw, bytes.size()});
         decoded = ansi.text;
-        complete = ansi.exact;
+        complete = ansi.complete;
       } else {
         decoded = PlainUtf16(bytes, *encoding == TextEncoding::Unicode());
       }
       const std::u16string expected = CutAtNul(PlainNormalise(decoded));
       const bool cut = decoded.find(u'\0') != std::u16string::npos;
 
-      const ControlText got = DecodeForControl(*encoding, bytes);
+      const ControlText got = DecodeForControl(*encoding, bytes, kUtf8);
       ASSERT_EQ(got.text, expected) << encoding->Name().size() << " round " << round;
       ASSERT_EQ(got.complete, complete && !cut) << "round " << round;
       // The same two passes into memory the caller has: exactly the text,
       // nothing written past it.
-      const ControlTextDecoder decoder(*encoding, bytes);
+      const ControlTextDecoder decoder(*encoding, bytes, kUtf8);
       ASSERT_EQ(decoder.Size(), expected.size()) << "round " << round;
       std::u16string memory(decoder.Size() + kGuard, kGuardUnit);
       ASSERT_EQ(decoder.Write({memory.data(), decoder.Size()}), complete && !cut)
@@ -158,16 +149,9 @@ TEST(ChunkEncoder, TheChunksJoinUpToThePlainFormsBytes) {
     for (const TextEncoding* encoding : encodings) {
       Bytes expected;
       bool exact = true;
-      if (*encoding == TextEncoding::UTF8()) {
+      if (*encoding == TextEncoding::UTF8() || *encoding == TextEncoding::ANSI()) {
         for (const unsigned char b : reference::EncodeUtf8(text, &exact))
           expected.push_back(static_cast<std::byte>(b));
-      } else if (*encoding == TextEncoding::ANSI()) {
-#if defined(_WIN32)
-        continue;  // Windows' own conversion, tested beside it
-#else
-        expected.resize(cp932::reference::EncodedLength(text));
-        exact = cp932::reference::Encode(text, expected.data());
-#endif
       } else {
         const bool little = *encoding == TextEncoding::Unicode();
         for (const char16_t c : text) {
@@ -177,7 +161,7 @@ TEST(ChunkEncoder, TheChunksJoinUpToThePlainFormsBytes) {
           expected.push_back(little ? high : low);
         }
       }
-      ChunkEncoder encoder(*encoding);
+      ChunkEncoder encoder(*encoding, kUtf8);
       Bytes got;
       for (std::size_t at = 0; at < text.size();) {
         std::size_t end = std::min(text.size(), at + 1 + random() % 90);

@@ -26,20 +26,22 @@ struct LoadCase {
   std::u16string text;
   std::int32_t count;
   bool complete;
+  // The ANSI code page a case that reads other than ASCII through it holds
+  // in (65001 on Linux, 932 on Windows in Japan); 0 for every code page.
+  std::uint32_t only_at = 0;
 };
 
-// Cases whose bytes go through the ANSI code page and are not plain ASCII
-// hold only where that code page is 932 (Linux always, Windows in Japan).
-bool NeedsCodePage932(const TextEncoding& encoding, bool non_ascii) {
-  return encoding == TextEncoding::ANSI() && non_ascii && TextEncoding::ANSI().CodePage() != 932;
+bool SkippedHere(std::uint32_t only_at) {
+  return only_at != 0 && TextEncoding::ANSI().CodePage() != only_at;
 }
 
-bool AnyNonAscii(const Bytes& bytes) {
-  for (const unsigned char b : bytes) {
-    if (b >= 0x80)
-      return true;
-  }
-  return false;
+// ANSI's own mark (EF BB BF at 65001, none elsewhere), then `body`.
+Bytes AnsiFile(const Bytes& body) {
+  Bytes file;
+  for (const std::byte b : TextEncoding::ANSI().Mark())
+    file.push_back(static_cast<unsigned char>(b));
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
 }
 
 // Keeps the test names short: a case is named, not dumped.
@@ -51,8 +53,8 @@ class LoadFromFileTest : public testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadFromFileTest, DetectsDecodesAndNormalises) {
   const LoadCase& c = GetParam();
-  if (NeedsCodePage932(c.encoding(), AnyNonAscii(c.file)))
-    GTEST_SKIP() << "needs code page 932";
+  if (SkippedHere(c.only_at))
+    GTEST_SKIP() << "needs code page " << c.only_at;
   TempDir dir;
   WriteBytes(dir / "file", c.file);
   TestControl control(u"old text");
@@ -75,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"Utf8MarkOnly", {0xEF, 0xBB, 0xBF}, TextEncoding::UTF8, u"", 0, true},
         LoadCase{"LittleEndianMarkOnly", {0xFF, 0xFE}, TextEncoding::Unicode, u"", 0, true},
         LoadCase{"BigEndianMarkOnly", {0xFE, 0xFF}, TextEncoding::BigEndianUnicode, u"", 0, true},
-        LoadCase{"HalfAMark", {0xEF, 0xBB}, TextEncoding::ANSI, u"\u30FB", 1, false},
+        LoadCase{"HalfAMark", {0xEF, 0xBB}, TextEncoding::ANSI, u"\u30FB", 1, false, 932},
+        // At 65001 EF BB is the start of a three-byte sequence cut short.
+        LoadCase{"HalfAMarkAt65001", {0xEF, 0xBB}, TextEncoding::ANSI, u"\uFFFD", 1, false, 65001},
         LoadCase{
             "OddByteIgnored", {0xFF, 0xFE, 0x41, 0x00, 0x42}, TextEncoding::Unicode, u"A", 1, true},
         LoadCase{
@@ -108,7 +112,33 @@ INSTANTIATE_TEST_SUITE_P(
                  TextEncoding::ANSI,
                  u"\u3042\r\n\u30A2",
                  2,
-                 true}),
+                 true,
+                 932},
+        LoadCase{"Utf8WithoutMarkAt65001",
+                 {0xE6, 0x97, 0xA5, 0xE6, 0x9C, 0xAC, 0xE8, 0xAA, 0x9E, 0x20,
+                  0x63, 0x61, 0x66, 0xC3, 0xA9, 0x0A, 0xF0, 0x9F, 0x98, 0x80},
+                 TextEncoding::ANSI,
+                 u"\u65E5\u672C\u8A9E caf\u00E9\r\n\U0001F600",
+                 2,
+                 true,
+                 65001},
+        // Each maximal subpart of an ill-formed sequence is one U+FFFD: an
+        // encoded surrogate is three, an overlong form two, a four-byte
+        // sequence cut short by the end one.
+        LoadCase{"IllFormedAt65001",
+                 {0x41, 0xED, 0xA0, 0x80, 0x42, 0xC0, 0x80, 0x0D, 0x80, 0x0A, 0xF0, 0x9F, 0x98},
+                 TextEncoding::ANSI,
+                 u"A\uFFFD\uFFFD\uFFFDB\uFFFD\uFFFD\r\n\uFFFD\r\n\uFFFD",
+                 3,
+                 false,
+                 65001},
+        LoadCase{"IllFormedThenNulAt65001",
+                 {0xFF, 0x41, 0x00, 0x42},
+                 TextEncoding::ANSI,
+                 u"\uFFFDA",
+                 1,
+                 false,
+                 65001}),
     [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
 TEST(Lines, CountAndLinesFollowTheText) {
@@ -223,7 +253,8 @@ struct SaveCase {
   const char* name;
   std::u16string text;
   const TextEncoding& (*encoding)();
-  Bytes file;
+  Bytes file;  // after ANSI's own mark where it has one
+  std::uint32_t only_at = 0;
 };
 
 void PrintTo(const SaveCase& c, std::ostream* os) {
@@ -234,14 +265,14 @@ class SaveToFileTest : public testing::TestWithParam<SaveCase> {};
 
 TEST_P(SaveToFileTest, WritesTheMarkThenTheWholeText) {
   const SaveCase& c = GetParam();
-  if (NeedsCodePage932(c.encoding(), AnyNonAscii(c.file)))
-    GTEST_SKIP() << "needs code page 932";
+  if (SkippedHere(c.only_at))
+    GTEST_SKIP() << "needs code page " << c.only_at;
   TempDir dir;
   WriteBytes(dir / "f", {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'});
   TestControl control(c.text);
   Lines lines(control);
   ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), c.encoding()).IsOk());
-  EXPECT_EQ(ReadBytes(dir / "f"), c.file);
+  EXPECT_EQ(ReadBytes(dir / "f"), c.encoding() == TextEncoding::ANSI() ? AnsiFile(c.file) : c.file);
   EXPECT_EQ(control.Text(), c.text);
   EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"f"});
 }
@@ -262,7 +293,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {0xEF, 0xBB, 0xBF, 0xEF, 0xBF, 0xBD}},
         SaveCase{"Unicode", u"A", TextEncoding::Unicode, {0xFF, 0xFE, 0x41, 0x00}},
         SaveCase{"BigEndian", u"A", TextEncoding::BigEndianUnicode, {0xFE, 0xFF, 0x00, 0x41}},
-        SaveCase{"ShiftJis", u"\u3042\r\n", TextEncoding::ANSI, {0x82, 0xA0, 0x0D, 0x0A}}),
+        SaveCase{"ShiftJis", u"\u3042\r\n", TextEncoding::ANSI, {0x82, 0xA0, 0x0D, 0x0A}, 932},
+        SaveCase{"Utf8At65001",
+                 u"\u65E5\u672C\u8A9E caf\u00E9\r\n",
+                 TextEncoding::ANSI,
+                 {0xE6, 0x97, 0xA5, 0xE6, 0x9C, 0xAC, 0xE8, 0xAA, 0x9E, 0x20, 0x63, 0x61, 0x66,
+                  0xC3, 0xA9, 0x0D, 0x0A},
+                 65001},
+        SaveCase{"LoneSurrogateAt65001",
+                 u"a" + std::u16string(1, char16_t(0xDC00)),
+                 TextEncoding::ANSI,
+                 {'a', 0xEF, 0xBF, 0xBD},
+                 65001}),
     [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST(Lines, ASecondMarkSurvivesALoadAndASave) {
@@ -284,7 +326,7 @@ TEST(Lines, ASaveKeepsTheRecordedEncoding) {
   ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
   ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::ANSI()).IsOk());
   EXPECT_EQ(lines.Encoding(), &TextEncoding::Unicode());
-  EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{0x41}));
+  EXPECT_EQ(ReadBytes(dir / "f"), AnsiFile({0x41}));
 }
 
 TEST(Lines, ASaveOverAReadOnlyFileFailsAndKeepsItsBytes) {
@@ -301,20 +343,30 @@ TEST(Lines, ASaveOverAReadOnlyFileFailsAndKeepsItsBytes) {
 }
 
 TEST(Lines, KeepingEveryCharacterFallsBackToUtf8) {
-  if (TextEncoding::ANSI().CodePage() != 932)
-    GTEST_SKIP() << "needs code page 932";
   struct Case {
+    std::uint32_t code_page;
     std::u16string text;
     const TextEncoding& (*used)();
     Bytes file;
   };
   const Case cases[] = {
-      {u"\u3042", TextEncoding::ANSI, {0x82, 0xA0}},
-      {u"a\U0001F600", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
-      {u"\u00A9", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 0xC2, 0xA9}},  // best fit would be "c"
-      {u"", TextEncoding::ANSI, {}},
+      {932, u"\u3042", TextEncoding::ANSI, {0x82, 0xA0}},
+      {932, u"a\U0001F600", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
+      // best fit would be "c"
+      {932, u"\u00A9", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 0xC2, 0xA9}},
+      {932, u"", TextEncoding::ANSI, {}},
+      // At 65001 ANSI is UTF-8 with its mark; only a lone surrogate, which
+      // UTF-8 cannot hold, makes it UTF8.
+      {65001, u"a\U0001F600", TextEncoding::ANSI, {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
+      {65001,
+       u"a" + std::u16string(1, char16_t(0xD800)),
+       TextEncoding::UTF8,
+       {0xEF, 0xBB, 0xBF, 'a', 0xEF, 0xBF, 0xBD}},
+      {65001, u"", TextEncoding::ANSI, {0xEF, 0xBB, 0xBF}},
   };
   for (const Case& c : cases) {
+    if (SkippedHere(c.code_page))
+      continue;
     TempDir dir;
     TestControl control(c.text);
     Lines lines(control);

@@ -101,10 +101,10 @@ std::vector<Undefined> UndefinedBytes(UINT code_page) {
 
 TEST(AnsiCodePage, TextThatFitsGoesBothWaysExactly) {
   for (const Case& c : RoundTrips(GetACP())) {
-    const AnsiText decoded = AnsiToText(View(c.bytes));
+    const AnsiText decoded = AnsiToText(AnsiCodePage(), View(c.bytes));
     EXPECT_EQ(decoded.text, c.text) << c.what;
     EXPECT_EQ(decoded.exact, c.exact) << c.what;
-    const AnsiBytes encoded = TextToAnsi(c.text);
+    const AnsiBytes encoded = TextToAnsi(AnsiCodePage(), c.text);
     EXPECT_EQ(ToBytes(encoded.bytes), c.bytes) << c.what;
     EXPECT_EQ(encoded.exact, c.exact) << c.what;
   }
@@ -112,7 +112,7 @@ TEST(AnsiCodePage, TextThatFitsGoesBothWaysExactly) {
 
 TEST(AnsiCodePage, TextThatDoesNotFitIsWrittenAsWindowsWritesItAndSaysSo) {
   for (const OneWay& c : InexactSaves(GetACP())) {
-    const AnsiBytes encoded = TextToAnsi(c.text);
+    const AnsiBytes encoded = TextToAnsi(AnsiCodePage(), c.text);
     EXPECT_EQ(wintest::Hex(ToBytes(encoded.bytes)), wintest::Hex(c.bytes)) << c.what;
     EXPECT_FALSE(encoded.exact) << c.what;
   }
@@ -120,17 +120,17 @@ TEST(AnsiCodePage, TextThatDoesNotFitIsWrittenAsWindowsWritesItAndSaysSo) {
 
 TEST(AnsiCodePage, UndefinedBytesBecomeSubstitutesAndSaySo) {
   for (const Undefined& c : UndefinedBytes(GetACP())) {
-    const AnsiText decoded = AnsiToText(View(c.bytes));
+    const AnsiText decoded = AnsiToText(AnsiCodePage(), View(c.bytes));
     EXPECT_EQ(decoded.text, c.text) << c.what;
     EXPECT_FALSE(decoded.exact) << c.what;
   }
 }
 
 TEST(AnsiCodePage, EmptyInEmptyOut) {
-  const AnsiText decoded = AnsiToText({});
+  const AnsiText decoded = AnsiToText(AnsiCodePage(), {});
   EXPECT_TRUE(decoded.text.empty());
   EXPECT_TRUE(decoded.exact);
-  const AnsiBytes encoded = TextToAnsi(u"");
+  const AnsiBytes encoded = TextToAnsi(AnsiCodePage(), u"");
   EXPECT_EQ(encoded.bytes.Size(), 0u);
   EXPECT_TRUE(encoded.exact);
 }
