@@ -906,5 +906,86 @@ TEST(DideEncoding, TheWorkingFileIsReadLabelledAndWrittenBack) {
   }
 }
 
+// dide.exe in a process whose ANSI code page is 65001 (a copy built with a
+// manifest that asks for it, as a Windows set to use UTF-8 gives every
+// process): a file without a mark is UTF-8 labelled [ANSI], ill-formed bytes
+// show as U+FFFD and are never written over unseen, and every save in ANSI
+// is the UTF-8 mark, then UTF-8: the bytes of the Linux build.
+std::vector<EncodingCase> CasesAt65001() {
+  const Bytes plain = Text("日本語 café");
+  return {
+      {"no file", false, {}, L"", L"", L"", kUtf8Mark, {}},
+      {"an empty file", true, {}, L"[ANSI]", L"", L"", kUtf8Mark, {}},
+      {"one letter", true, Text("A"), L"[ANSI]", L"A", L"", kUtf8Mark + Text("A"), {}},
+      {"UTF-8 without a mark", true, plain, L"[ANSI]", L"日本語 café", L"", kUtf8Mark + plain, {}},
+      {"Shift_JIS bytes, untouched",
+       true,
+       {0x93, 0xFA, 0x96, 0x7B},
+       L"[ANSI]",
+       L"\uFFFD\uFFFD\uFFFD{",
+       L"",
+       {0x93, 0xFA, 0x96, 0x7B},
+       {}},
+      {"an encoded surrogate, untouched",
+       true,
+       {'A', 0xED, 0xA0, 0x80},
+       L"[ANSI]",
+       L"A\uFFFD\uFFFD\uFFFD",
+       L"",
+       {'A', 0xED, 0xA0, 0x80},
+       {}},
+      {"ill-formed bytes, edited",
+       true,
+       {'A', 0xA0},
+       L"[ANSI]",
+       L"A\uFFFD",
+       L"new",
+       kUtf8Mark + Text("newA") + Bytes{0xEF, 0xBF, 0xBD},
+       {'A', 0xA0}},
+      {"EF BB is no mark", true, {0xEF, 0xBB}, L"[ANSI]", L"\uFFFD", L"", {0xEF, 0xBB}, {}},
+      {"UTF-16 comes back in ANSI",
+       true,
+       Utf16Le(u"日本"),
+       L"[Unicode]",
+       L"日本",
+       L"",
+       kUtf8Mark + Text("日本"),
+       {}},
+      {"a character above U+FFFF, typed",
+       true,
+       Text("A"),
+       L"[ANSI]",
+       L"A",
+       L"😀",
+       kUtf8Mark + Text("😀A"),
+       {}},
+  };
+}
+
+TEST(DideEncodingAt65001, TheWorkingFileIsUtf8AfterTheMarkAsOnLinux) {
+  for (const EncodingCase& c : CasesAt65001()) {
+    TempFolder dir;
+    DideProcess dide(dir, DIDE_AT_65001_EXE_PATH);
+    if (c.exists)
+      WriteBytes(dide.WorkingFile(), c.file);
+    ASSERT_TRUE(dide.Start());
+    EXPECT_EQ(dide.StatusText(), c.label) << c.what;
+    EXPECT_EQ(dide.EditorText(), c.shown) << c.what << ": " << Narrow(dide.EditorText());
+    const std::wstring before = dide.EditorText();
+    if (*c.typed) {
+      dide.Type(c.typed);
+      EXPECT_TRUE(WaitUntil([&] { return dide.EditorText() == c.typed + before; }))
+          << c.what << ": " << Narrow(dide.EditorText());
+    }
+    CloseAndExpectExit(dide);
+    EXPECT_EQ(Hex(ReadBytes(dide.WorkingFile())), Hex(c.written)) << c.what;
+    if (!c.backup.empty()) {
+      EXPECT_EQ(Hex(ReadBytes(dir / L"VUV_TEMP.TXT.bak")), Hex(c.backup)) << c.what;
+    } else {
+      EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak")) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dide::wintest

@@ -53,8 +53,7 @@ INPUT Key(WORD key, bool up) {
 
 // The build names dide.exe by its path on the build machine. Wine shows the
 // build machine's root as drive Z:.
-std::wstring BuiltProgram() {
-  const std::string built = DIDE_EXE_PATH;
+std::wstring BuiltProgramAt(const std::string& built) {
   std::wstring path(built.begin(), built.end());
   for (auto& c : path) {
     if (c == L'/')
@@ -63,6 +62,10 @@ std::wstring BuiltProgram() {
   if (!path.empty() && path[0] == L'\\')
     path = L"Z:" + path;
   return path;
+}
+
+std::wstring BuiltProgram() {
+  return BuiltProgramAt(DIDE_EXE_PATH);
 }
 
 std::string ToString(const Rect& r) {
@@ -81,13 +84,15 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds) {
   }
 }
 
-DideProcess::DideProcess(const TempFolder& folder)
+DideProcess::DideProcess(const TempFolder& folder) : DideProcess(folder, DIDE_EXE_PATH) {}
+
+DideProcess::DideProcess(const TempFolder& folder, const std::string& built)
     : folder_(folder.Path()), executable_(folder.Path() + L"\\dide.exe") {
   const std::wstring copy = executable_.size() < MAX_PATH ? executable_ : L"\\\\?\\" + executable_;
   // A second run from the same folder finds the copy already there.
-  EXPECT_TRUE(CopyFileW(BuiltProgram().c_str(), copy.c_str(), TRUE) ||
+  EXPECT_TRUE(CopyFileW(BuiltProgramAt(built).c_str(), copy.c_str(), TRUE) ||
               GetLastError() == ERROR_FILE_EXISTS)
-      << "cannot copy " << Narrow(BuiltProgram()) << ", error " << GetLastError();
+      << "cannot copy " << Narrow(BuiltProgramAt(built)) << ", error " << GetLastError();
 }
 
 DideProcess::~DideProcess() {

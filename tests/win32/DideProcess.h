@@ -22,6 +22,9 @@ class DideProcess {
  public:
   // Copies dide.exe into `folder` as dide.exe, unless a copy is there.
   explicit DideProcess(const TempFolder& folder);
+  // The same with the program built at `built` (a path on the build
+  // machine), copied as dide.exe.
+  DideProcess(const TempFolder& folder, const std::string& built);
   ~DideProcess();
   DideProcess(const DideProcess&) = delete;
   DideProcess& operator=(const DideProcess&) = delete;
@@ -87,6 +90,9 @@ class DideProcess {
 
 // The dide.exe of this build.
 std::wstring BuiltProgram();
+// The program built at `built`, a path on the build machine, as Windows
+// names it.
+std::wstring BuiltProgramAt(const std::string& built);
 
 // Polls `condition` until it holds or `milliseconds` pass.
 bool WaitUntil(const std::function<bool()>& condition, DWORD milliseconds = 10000);
