@@ -38,7 +38,8 @@ sys::AnsiBytes AnsiCodec::Encode(std::u16string_view text) const {
     return sys::TextToAnsi(code_page_, text);
   const simd::Utf8Size size = simd::SizeAsUtf8(text.data(), text.size());
   sys::AnsiBytes result{ByteBuffer(size.bytes), size.exact};
-  simd::EncodeAsUtf8(text.data(), text.size(), reinterpret_cast<unsigned char*>(result.bytes.Data()));
+  simd::EncodeAsUtf8(text.data(), text.size(),
+                     reinterpret_cast<unsigned char*>(result.bytes.Data()));
   return result;
 }
 

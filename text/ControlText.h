@@ -45,10 +45,10 @@ class ControlTextDecoder {
 
  private:
   enum class Source {
-    kNone,       // nothing to write: ill-formed UTF-8, or an encoding never read
-    kUtf8,       // the bytes up to `end_`, well-formed UTF-8
-    kUnits,      // `end_` UTF-16 units at `units_`, their bytes swapped if `swap_`
-    kReplacing   // ill-formed UTF-8 read as code page 65001 reads it
+    kNone,      // nothing to write: ill-formed UTF-8, or an encoding never read
+    kUtf8,      // the bytes up to `end_`, well-formed UTF-8
+    kUnits,     // `end_` UTF-16 units at `units_`, their bytes swapped if `swap_`
+    kReplacing  // ill-formed UTF-8 read as code page 65001 reads it
   };
 
   Source source_ = Source::kNone;

@@ -78,8 +78,8 @@ Utf8ReplacingScan Walk(const unsigned char* bytes, std::size_t size, Utf8TextFor
       // A break outside a CR LF pair becomes the pair; the halves of a pair
       // stay as they are. CR and LF are always characters of their own, so
       // the byte next to one tells.
-      const bool paired =
-          b == kCRByte ? at + 1 < size && bytes[at + 1] == kLFByte : at > 0 && bytes[at - 1] == kCRByte;
+      const bool paired = b == kCRByte ? at + 1 < size && bytes[at + 1] == kLFByte
+                                       : at > 0 && bytes[at - 1] == kCRByte;
       if (paired) {
         put(b);
       } else {
