@@ -13,6 +13,7 @@
 #include "sys/AnsiCodePage.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/unit/TempDir.h"
+#include "text/AnsiCodec.h"
 #include "text/Lines.h"
 #include "text/TextChunks.h"
 
@@ -93,15 +94,14 @@ Bytes ToBytes(std::span<const std::byte> bytes) {
   return Bytes(p, p + bytes.size());
 }
 
-// The whole text encoded at once by the plain forms; ANSI on Windows by the
-// system's own conversion, which the plain forms do not stand for.
+// The whole text encoded at once by the plain forms; ANSI in a code page
+// other than 65001 (Windows') by the system's own conversion, which the
+// plain forms do not stand for.
 reference::Encoded WholeText(const TextEncoding& encoding, std::u16string_view text) {
-#if defined(_WIN32)
-  if (encoding == TextEncoding::ANSI()) {
-    const sys::AnsiBytes ansi = sys::TextToAnsi(text);
+  if (encoding == TextEncoding::ANSI() && !AnsiCodec::System().IsUtf8()) {
+    const sys::AnsiBytes ansi = sys::TextToAnsi(encoding.CodePage(), text);
     return {ToBytes(ansi.bytes.Span()), ansi.exact};
   }
-#endif
   return reference::Encode(encoding, text);
 }
 
