@@ -878,32 +878,37 @@ std::vector<EncodingCase> CasesFor(UINT code_page) {
   return cases;
 }
 
+// One case on the program built at `built`: the file, the label and text
+// shown, what is typed, the bytes the close leaves and the backup.
+void RunEncodingCase(const EncodingCase& c, const std::string& built) {
+  TempFolder dir;
+  DideProcess dide(dir, built);
+  if (c.exists)
+    WriteBytes(dide.WorkingFile(), c.file);
+  ASSERT_TRUE(dide.Start());
+  EXPECT_EQ(dide.StatusText(), c.label) << c.what;
+  if (c.shown) {
+    EXPECT_EQ(dide.EditorText(), c.shown) << c.what << ": " << Narrow(dide.EditorText());
+  }
+  const std::wstring before = dide.EditorText();
+  if (*c.typed) {
+    dide.Type(c.typed);
+    EXPECT_TRUE(WaitUntil([&] { return dide.EditorText() == c.typed + before; }))
+        << c.what << ": " << Narrow(dide.EditorText());
+  }
+  CloseAndExpectExit(dide);
+  EXPECT_EQ(Hex(ReadBytes(dide.WorkingFile())), Hex(c.written)) << c.what;
+  if (!c.backup.empty()) {
+    EXPECT_EQ(Hex(ReadBytes(dir / L"VUV_TEMP.TXT.bak")), Hex(c.backup)) << c.what;
+  } else {
+    EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak")) << c.what;
+  }
+}
+
 TEST(DideEncoding, TheWorkingFileIsReadLabelledAndWrittenBack) {
   ASSERT_EQ(GetACP(), ExpectedAnsiCodePage()) << "the pass runs in the wrong code page";
-  for (const EncodingCase& c : CasesFor(GetACP())) {
-    TempFolder dir;
-    DideProcess dide(dir);
-    if (c.exists)
-      WriteBytes(dide.WorkingFile(), c.file);
-    ASSERT_TRUE(dide.Start());
-    EXPECT_EQ(dide.StatusText(), c.label) << c.what;
-    if (c.shown) {
-      EXPECT_EQ(dide.EditorText(), c.shown) << c.what << ": " << Narrow(dide.EditorText());
-    }
-    const std::wstring before = dide.EditorText();
-    if (*c.typed) {
-      dide.Type(c.typed);
-      EXPECT_TRUE(WaitUntil([&] { return dide.EditorText() == c.typed + before; }))
-          << c.what << ": " << Narrow(dide.EditorText());
-    }
-    CloseAndExpectExit(dide);
-    EXPECT_EQ(Hex(ReadBytes(dide.WorkingFile())), Hex(c.written)) << c.what;
-    if (!c.backup.empty()) {
-      EXPECT_EQ(Hex(ReadBytes(dir / L"VUV_TEMP.TXT.bak")), Hex(c.backup)) << c.what;
-    } else {
-      EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak")) << c.what;
-    }
-  }
+  for (const EncodingCase& c : CasesFor(GetACP()))
+    RunEncodingCase(c, DIDE_EXE_PATH);
 }
 
 // dide.exe in a process whose ANSI code page is 65001 (a copy built with a
@@ -963,28 +968,8 @@ std::vector<EncodingCase> CasesAt65001() {
 }
 
 TEST(DideEncodingAt65001, TheWorkingFileIsUtf8AfterTheMarkAsOnLinux) {
-  for (const EncodingCase& c : CasesAt65001()) {
-    TempFolder dir;
-    DideProcess dide(dir, DIDE_AT_65001_EXE_PATH);
-    if (c.exists)
-      WriteBytes(dide.WorkingFile(), c.file);
-    ASSERT_TRUE(dide.Start());
-    EXPECT_EQ(dide.StatusText(), c.label) << c.what;
-    EXPECT_EQ(dide.EditorText(), c.shown) << c.what << ": " << Narrow(dide.EditorText());
-    const std::wstring before = dide.EditorText();
-    if (*c.typed) {
-      dide.Type(c.typed);
-      EXPECT_TRUE(WaitUntil([&] { return dide.EditorText() == c.typed + before; }))
-          << c.what << ": " << Narrow(dide.EditorText());
-    }
-    CloseAndExpectExit(dide);
-    EXPECT_EQ(Hex(ReadBytes(dide.WorkingFile())), Hex(c.written)) << c.what;
-    if (!c.backup.empty()) {
-      EXPECT_EQ(Hex(ReadBytes(dir / L"VUV_TEMP.TXT.bak")), Hex(c.backup)) << c.what;
-    } else {
-      EXPECT_FALSE(Exists(dir / L"VUV_TEMP.TXT.bak")) << c.what;
-    }
-  }
+  for (const EncodingCase& c : CasesAt65001())
+    RunEncodingCase(c, DIDE_AT_65001_EXE_PATH);
 }
 
 }  // namespace
