@@ -59,36 +59,6 @@ bool IsAnsiUtf8() {
   return true;
 }
 
-// The rows of well-formed UTF-8 (Unicode, table 3-7): each byte of a
-// sequence in its range, first to last.
-struct Range {
-  unsigned char lo, hi;
-};
-struct Row {
-  std::size_t length;
-  Range bytes[4];
-};
-constexpr Row kWellFormed[] = {
-    {1, {{0x00, 0x7F}}},
-    {2, {{0xC2, 0xDF}, {0x80, 0xBF}}},
-    {3, {{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}},
-    {3, {{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}},
-    {3, {{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}},
-    {3, {{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}},
-    {4, {{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
-    {4, {{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
-    {4, {{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
-};
-
-// How many of the bytes at the start of `bytes` fit `row`.
-std::size_t Fitting(const Row& row, std::span<const unsigned char> bytes) {
-  std::size_t n = 0;
-  while (n < row.length && n < bytes.size() && bytes[n] >= row.bytes[n].lo &&
-         bytes[n] <= row.bytes[n].hi)
-    ++n;
-  return n;
-}
-
 }  // namespace
 
 std::span<const std::byte> AsSpan(const Bytes& bytes) {
@@ -220,35 +190,6 @@ std::uint32_t CodePointAt(std::u16string_view text, std::size_t& i) {
   return unit;
 }
 
-// Where the bytes hold a whole sequence of some row, that character; else
-// the longest start of one (a maximal subpart), at least one byte, becomes
-// one U+FFFD.
-Decoded DecodeUtf8Replacing(std::span<const unsigned char> bytes) {
-  Decoded decoded;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const std::span<const unsigned char> rest = bytes.subspan(i);
-    std::size_t longest = 0;
-    bool whole = false;
-    for (const Row& row : kWellFormed) {
-      const std::size_t n = Fitting(row, rest);
-      if (n > longest) {
-        longest = n;
-        whole = n == row.length;
-      }
-    }
-    if (whole) {
-      // DecodeUtf8 reads a whole well-formed sequence.
-      decoded.text += *DecodeUtf8(rest.first(longest));
-    } else {
-      decoded.text += u'\uFFFD';
-      decoded.complete = false;
-    }
-    i += longest == 0 ? 1 : longest;
-  }
-  return decoded;
-}
-
 Bytes EncodeUtf8(std::u16string_view text, bool* exact) {
   Bytes bytes;
   bool all_exact = true;
@@ -337,6 +278,12 @@ std::u16string DecodeUtf8Lenient(std::span<const unsigned char> bytes, bool gene
   if (exact)
     *exact = all_exact;
   return text;
+}
+
+Decoded DecodeUtf8Replacing(std::span<const unsigned char> bytes) {
+  Decoded decoded;
+  decoded.text = DecodeUtf8Lenient(bytes, false, &decoded.complete);
+  return decoded;
 }
 
 Bytes EncodeUtf8Form(std::u16string_view text) {
