@@ -92,12 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scratch.Empty();
     scratch.Write("VUV_TEMP.TXT", file);
     std::u16string final_text;
+    // Whether the user changed the text, as the editor itself tells it: in
+    // UTF-8 by its bytes, so that a byte deleted from a character shown byte
+    // by byte counts as an edit even where its UTF-16 view reads the same.
+    bool untouched = false;
     {
       PlainForm form(text_form);
       dide::TForm1 form1(form, executable);
       form1.FormShow();
       FUZZ_CHECK(form.Memo1().Text() == loaded.text);
       FUZZ_CHECK(form.StatusBar1().SimpleText() == ref::Label(*loaded.encoding));
+      const std::string shown_bytes(form.Memo1().Utf8Text());
       form.Memo1().Type(Edit(action, loaded.text));
       const std::string_view typed = form.Memo1().Utf8Text();
       if (text_form == TextForm::kUtf8 && action % 8 == 7 && !typed.empty() &&
@@ -106,11 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         form.Memo1().TypeBytes(std::string(typed.substr(0, typed.size() - 1)));
       }
       final_text = form.Memo1().Text();
+      untouched = text_form == TextForm::kUtf8 ? form.Memo1().Utf8Text() == shown_bytes
+                                               : final_text == loaded.text;
       form1.FormClose();
     }
 
     const ref::Bytes written = ref::WorkingFileFor(loaded.encoding, final_text);
-    if (!loaded.complete && final_text == loaded.text) {
+    if (!loaded.complete && untouched) {
       FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == file);
       FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
       continue;
