@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/Utf8Step.h"
 #include "text/simd/Utf8Decode.h"
 #include "text/simd/Utf8Encode.h"
 
@@ -35,29 +36,9 @@ bool IsLow(char16_t unit) {
 }
 
 // The length of the maximal subpart at p, which begins no well-formed
-// character: the longest start of one (Unicode, table 3-7), at least 1.
+// character.
 std::size_t SubpartLength(const Byte* p, const Byte* end) {
-  const Byte b0 = p[0];
-  Byte lo = 0x80, hi = 0xBF;
-  std::size_t length;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    hi = b0 == 0xED ? 0x9F : 0xBF;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    lo = b0 == 0xF0 ? 0x90 : 0x80;
-    hi = b0 == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 1;
-  }
-  if (end - p < 2 || p[1] < lo || p[1] > hi)
-    return 1;
-  if (length == 2 || end - p < 3 || !IsContinuation(p[2]))
-    return 2;
-  return 3;  // a four-byte start whose fourth byte is missing or wrong
+  return Utf8StepAt(p, static_cast<std::size_t>(end - p)).length;
 }
 
 // The end of the well-formed characters from p on.

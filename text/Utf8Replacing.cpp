@@ -3,15 +3,12 @@
 #include <cstdint>
 
 #include "text/Characters.h"
+#include "text/Utf8Step.h"
 
 namespace dide {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-
-bool IsContinuation(unsigned char b) {
-  return (b & 0xC0) == 0x80;
-}
 
 // One character read from the bytes: its scalar value, or none for a maximal
 // subpart that is replaced, and the bytes it took.
@@ -21,41 +18,17 @@ struct Character {
   bool replaced;
 };
 
-// The second byte's range follows the first (Unicode, table 3-7): that is
-// what rules out overlong forms, surrogates and values above U+10FFFF.
 Character ReadCharacter(const unsigned char* p, std::size_t left) {
-  const unsigned char b0 = p[0];
-  if (b0 < 0x80)
-    return {b0, 1, false};
-  std::size_t length = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  std::uint32_t value = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    value = b0 & 0x1Fu;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    value = b0 & 0x0Fu;
-    lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    hi = b0 == 0xED ? 0x9F : 0xBF;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    value = b0 & 0x07u;
-    lo = b0 == 0xF0 ? 0x90 : 0x80;
-    hi = b0 == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return {kReplacement, 1, true};  // a stray continuation byte, C0, C1 or F5..FF
-  }
-  // The sequence so far is a maximal subpart as long as each byte fits; the
-  // first that does not (or the end) ends it, and is read again after it.
-  for (std::size_t i = 1; i < length; ++i) {
-    const bool fits = i < left && (i == 1 ? p[1] >= lo && p[1] <= hi : IsContinuation(p[i]));
-    if (!fits)
-      return {kReplacement, i, true};
+  const Utf8Step step = Utf8StepAt(p, left);
+  if (!step.well_formed)
+    return {kReplacement, step.length, true};
+  if (step.length == 1)
+    return {p[0], 1, false};
+  // The lead keeps 7 - length bits of the value, each continuation six.
+  std::uint32_t value = p[0] & (0x7Fu >> step.length);
+  for (std::size_t i = 1; i < step.length; ++i)
     value = (value << 6) | (p[i] & 0x3Fu);
-  }
-  return {value, length, false};
+  return {value, step.length, false};
 }
 
 // Both passes walk the bytes the same way; `write` is null for the scan.
