@@ -11,24 +11,8 @@ namespace {
 
 class FingerprintSink final : public TextPartSink {
  public:
-  bool TakePart(std::u16string_view part, PartBreaks breaks) override {
-    if (breaks == PartBreaks::kCrLf) {
-      Add(part);
-      return true;
-    }
-    // Each U+2029 stands for CR LF, and the text ends before any U+0000.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < part.size(); ++i) {
-      if (part[i] == u'\u2029') {
-        Add(part.substr(start, i - start));
-        Add(u"\r\n");
-        start = i + 1;
-      } else if (part[i] == u'\0') {
-        Add(part.substr(start, i - start));
-        return false;
-      }
-    }
-    Add(part.substr(start));
+  bool TakePart(std::u16string_view part) override {
+    Add(part);
     return true;
   }
 

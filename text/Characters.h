@@ -1,8 +1,7 @@
 #pragma once
 // The characters the text layer's rules turn on, named once for the codecs,
 // their kernels and the save's chunks: the two halves of a line break (as
-// UTF-16 units and as the bytes UTF-8 and code page 932 write for them), the
-// separator Qt's document ends its paragraphs with, and the halves of a
+// UTF-16 units and as the bytes UTF-8 writes for them) and the halves of a
 // UTF-16 surrogate pair.
 
 namespace dide {
@@ -11,7 +10,6 @@ inline constexpr char16_t kCR = u'\r';
 inline constexpr char16_t kLF = u'\n';
 inline constexpr unsigned char kCRByte = 0x0D;
 inline constexpr unsigned char kLFByte = 0x0A;
-inline constexpr char16_t kParagraphSeparator = u'\u2029';
 
 constexpr bool IsHighSurrogate(char16_t c) {
   return c >= 0xD800 && c <= 0xDBFF;

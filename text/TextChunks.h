@@ -1,11 +1,9 @@
 #pragma once
-// A control's text, taken part by part as the control holds it, made into
-// the program's form (CR LF breaks, ending before any U+0000) and handed on
-// in chunks of a bounded size, so that a save works through a text of any
-// length with a few hundred kilobytes that stay in the processor's cache.
-// A chunk is made in one buffer, used again for each; where a part is in
-// the program's form already and nothing waits to be joined to it, its
-// whole chunks are handed on from the part itself, uncopied.
+// A control's text, taken part by part, handed on in chunks of a bounded
+// size, so that a save works through a text of any length with a few hundred
+// kilobytes that stay in the processor's cache. A chunk that joins parts is
+// made in one buffer, used again for each; where nothing waits to be joined
+// to a part, its whole chunks are handed on from the part itself, uncopied.
 
 #include <cstddef>
 #include <functional>
@@ -31,7 +29,7 @@ class TextChunks final : public TextPartSink {
   // std::bad_alloc.
   TextChunks(std::size_t chunk_units, ChunkTaker take);
 
-  bool TakePart(std::u16string_view part, PartBreaks breaks) override;
+  bool TakePart(std::u16string_view part) override;
   // Hands over what is left once the control has given its last part.
   // False when the taker stopped the reading.
   bool Finish();
@@ -41,10 +39,9 @@ class TextChunks final : public TextPartSink {
 
   std::size_t chunk_units_;
   ChunkTaker take_;
-  std::unique_ptr<char16_t[]> buffer_;  // 2 * chunk_units_: a U+2029 becomes two units
+  std::unique_ptr<char16_t[]> buffer_;  // chunk_units_
   std::size_t size_ = 0;
-  bool text_ended_ = false;  // a U+0000 ended the text
-  bool stopped_ = false;     // the taker wants no more
+  bool stopped_ = false;  // the taker wants no more
 };
 
 }  // namespace dide

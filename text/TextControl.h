@@ -36,17 +36,12 @@ class Utf8TextLoad {
   virtual bool Commit() = 0;
 };
 
-// How the lines of a part of a control's text are separated.
-enum class PartBreaks {
-  kCrLf,               // the program's own form: CR LF, and no U+0000
-  kParagraphSeparator  // each U+2029 stands for CR LF; the text ends before any U+0000
-};
-
-// Takes a control's text part by part (see TextControl::ReadTextInParts).
+// Takes a control's text part by part (see TextControl::ReadTextInParts), in
+// the program's own form: CR LF breaks and no U+0000.
 class TextPartSink {
  public:
   // The next part; false when no more are wanted.
-  virtual bool TakePart(std::u16string_view part, PartBreaks breaks) = 0;
+  virtual bool TakePart(std::u16string_view part) = 0;
 
  protected:
   ~TextPartSink() = default;
@@ -70,7 +65,7 @@ class TextControl {
   // surrogate pair or a CR LF pair; parts stop when the sink says so.
   virtual void ReadTextInParts(TextPartSink& sink) const {
     const std::u16string text = Text();
-    sink.TakePart(text, PartBreaks::kCrLf);
+    sink.TakePart(text);
   }
   // The text as the bytes the control keeps it in, in one piece and without
   // a copy, where the control keeps it so; valid until the text changes. Two

@@ -280,7 +280,7 @@ void AddEncodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
                  benchmark::DoNotOptimize(written.get());
                  return true;
                });
-               chunks.TakePart(s.controlText, PartBreaks::kCrLf);
+               chunks.TakePart(s.controlText);
                return chunks.Finish() && encoder.Exact();
              };
              Timed(

@@ -40,54 +40,29 @@ constexpr std::size_t kChunk = TextChunks::kSaveChunkUnits;
 const std::u16string kHigh(1, char16_t{0xD800});
 const std::u16string kLow(1, char16_t{0xDC00});
 
-// A control that holds its text in either form and hands it over in parts of
-// a fixed size, as a platform's control may.
+// A control that hands its text over in parts of a fixed size, as a
+// platform's control may.
 class PartedControl final : public TextControl {
  public:
-  PartedControl(std::u16string held, PartBreaks breaks, std::size_t part_units)
-      : held_(std::move(held)), breaks_(breaks), part_units_(part_units) {}
+  PartedControl(std::u16string held, std::size_t part_units)
+      : held_(std::move(held)), part_units_(part_units) {}
 
-  std::u16string Text() const override {
-    if (breaks_ == PartBreaks::kCrLf)
-      return held_;
-    std::u16string text;
-    for (const char16_t c : held_) {
-      if (c == u'\0')
-        break;
-      text += c == u'\u2029' ? std::u16string(u"\r\n") : std::u16string(1, c);
-    }
-    return text;
-  }
+  std::u16string Text() const override { return held_; }
   bool ReplaceText(std::u16string) override { return false; }
   void SuspendRepaint() override {}
   void ResumeRepaint() override {}
   void ReadTextInParts(TextPartSink& sink) const override {
     const std::u16string_view held = held_;
     for (std::size_t at = 0; at < held.size(); at += part_units_) {
-      if (!sink.TakePart(held.substr(at, part_units_), breaks_))
+      if (!sink.TakePart(held.substr(at, part_units_)))
         return;
     }
   }
 
  private:
   std::u16string held_;
-  PartBreaks breaks_;
   std::size_t part_units_;
 };
-
-// The text in the other form: every CR LF a U+2029.
-std::u16string AsParagraphs(std::u16string_view text) {
-  std::u16string held;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-      held += u'\u2029';
-      ++i;
-    } else {
-      held += text[i];
-    }
-  }
-  return held;
-}
 
 Bytes ToBytes(std::span<const std::byte> bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -203,54 +178,36 @@ TEST_P(ChunkedSaveTest, FileHoldsWhatTheWholeTextEncodedAtOnceGives) {
     GTEST_SKIP() << "needs code page " << c.only_at;
   const TextEncoding* expected_used = nullptr;
   const Bytes expected = WholeSave(c.text, c.preferred(), c.keep_every_character, &expected_used);
-  const std::u16string paragraphs = AsParagraphs(c.text);
 
-  for (const PartBreaks breaks : {PartBreaks::kCrLf, PartBreaks::kParagraphSeparator}) {
-    for (const std::size_t part :
-         {std::size_t{1}, std::size_t{7}, kChunk - 1, kChunk + 1, std::size_t{1} << 30}) {
-      if (part == 1 && c.text.size() > 2 * kChunk)
-        continue;  // long texts a unit at a time would only take long
-      SCOPED_TRACE(testing::Message()
-                   << (breaks == PartBreaks::kCrLf ? "CR LF" : "U+2029") << " parts of " << part);
-      TempDir dir;
-      WriteBytes(dir / "f", {'o', 'l', 'd'});
-      PartedControl control(breaks == PartBreaks::kCrLf ? c.text : paragraphs, breaks, part);
-      Lines lines(control);
-      const TextEncoding* used = nullptr;
-      const sys::Status status =
-          c.keep_every_character
-              ? lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), c.preferred(), &used)
-              : lines.SaveToFile(ToPath(dir / "f"), c.preferred());
-      ASSERT_TRUE(status.IsOk()) << status.Message();
-      if (c.keep_every_character) {
-        EXPECT_EQ(used, expected_used);
-      }
-      EXPECT_EQ(ReadBytes(dir / "f"), expected);
-      EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
+  for (const std::size_t part :
+       {std::size_t{1}, std::size_t{7}, kChunk - 1, kChunk + 1, std::size_t{1} << 30}) {
+    if (part == 1 && c.text.size() > 2 * kChunk)
+      continue;  // long texts a unit at a time would only take long
+    SCOPED_TRACE(testing::Message() << "parts of " << part);
+    TempDir dir;
+    WriteBytes(dir / "f", {'o', 'l', 'd'});
+    PartedControl control(c.text, part);
+    Lines lines(control);
+    const TextEncoding* used = nullptr;
+    const sys::Status status =
+        c.keep_every_character
+            ? lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), c.preferred(), &used)
+            : lines.SaveToFile(ToPath(dir / "f"), c.preferred());
+    ASSERT_TRUE(status.IsOk()) << status.Message();
+    if (c.keep_every_character) {
+      EXPECT_EQ(used, expected_used);
     }
+    EXPECT_EQ(ReadBytes(dir / "f"), expected);
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChunkedSaveTest, testing::ValuesIn(SaveCases()));
 
-TEST(ChunkedSave, TheTextEndsBeforeTheFirstNulOfAParagraphText) {
-  const std::u16string held = std::u16string(kChunk + 3, u'a') + u'\u2029' + u"b" +
-                              std::u16string(1, u'\0') + u"lost\u2029lost";
-  for (const std::size_t part : {std::size_t{1}, kChunk + 4, std::size_t{1} << 30}) {
-    TempDir dir;
-    PartedControl control(held, PartBreaks::kParagraphSeparator, part);
-    ASSERT_TRUE(Lines(control).SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).IsOk());
-    Bytes expected{0xEF, 0xBB, 0xBF};
-    expected.insert(expected.end(), kChunk + 3, 'a');
-    expected.insert(expected.end(), {'\r', '\n', 'b'});
-    EXPECT_EQ(ReadBytes(dir / "f"), expected) << "parts of " << part;
-  }
-}
-
 TEST(ChunkedSave, AControlThatHandsOverNothingSavesAnEmptyText) {
   TempDir dir;
   WriteBytes(dir / "f", {'o', 'l', 'd'});
-  PartedControl control(u"", PartBreaks::kParagraphSeparator, 1);
+  PartedControl control(u"", 1);
   ASSERT_TRUE(Lines(control).SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).IsOk());
   EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{0xEF, 0xBB, 0xBF}));
 }
@@ -289,7 +246,7 @@ TEST(ChunkedSave, AWriteThatFailsHalfwayLeavesTheFileAsItWas) {
     const Bytes old{'o', 'l', 'd'};
     WriteBytes(dir / "VUV_TEMP.TXT", old);
     const int kind = WithFileSizeLimit(limit, [&] {
-      PartedControl control(AsParagraphs(c.text), PartBreaks::kParagraphSeparator, kChunk / 3);
+      PartedControl control(c.text, kChunk / 3);
       return static_cast<int>(
           Lines(control)
               .SaveToFileKeepingEveryCharacter(ToPath(dir / "VUV_TEMP.TXT"), TextEncoding::ANSI())
@@ -314,34 +271,31 @@ TEST(TextChunks, ChunksNeverSplitAPairAndJoinUpToTheText) {
       u"a\rb\nc\r\r\n\n" + kHigh + kHigh + kLow + kLow + u"\r",
   };
   for (const std::u16string& text : texts) {
-    for (const PartBreaks breaks : {PartBreaks::kCrLf, PartBreaks::kParagraphSeparator}) {
-      const std::u16string held = breaks == PartBreaks::kCrLf ? text : AsParagraphs(text);
-      for (std::size_t chunk_units = 2; chunk_units <= 5; ++chunk_units) {
-        for (std::size_t part = 1; part <= held.size(); ++part) {
-          std::vector<std::u16string> chunks;
-          TextChunks chunker(chunk_units, [&](std::u16string_view chunk) {
-            chunks.emplace_back(chunk);
-            return true;
-          });
-          PartedControl(held, breaks, part).ReadTextInParts(chunker);
-          ASSERT_TRUE(chunker.Finish());
+    for (std::size_t chunk_units = 2; chunk_units <= 5; ++chunk_units) {
+      for (std::size_t part = 1; part <= text.size(); ++part) {
+        std::vector<std::u16string> chunks;
+        TextChunks chunker(chunk_units, [&](std::u16string_view chunk) {
+          chunks.emplace_back(chunk);
+          return true;
+        });
+        PartedControl(text, part).ReadTextInParts(chunker);
+        ASSERT_TRUE(chunker.Finish());
 
-          std::u16string joined;
-          for (std::size_t i = 0; i < chunks.size(); ++i) {
-            SCOPED_TRACE(testing::Message() << "chunks of " << chunk_units << ", parts of " << part
-                                            << ", chunk " << i);
-            joined += chunks[i];
-            EXPECT_LE(chunks[i].size(), 2 * chunk_units);
-            if (i + 1 == chunks.size())
-              continue;
-            EXPECT_GE(chunks[i].size(), chunk_units - 1);
-            const char16_t last = chunks[i].back();
-            const char16_t next = chunks[i + 1].front();
-            EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF);
-            EXPECT_FALSE(last == u'\r' && next == u'\n');
-          }
-          EXPECT_EQ(joined, text);
+        std::u16string joined;
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+          SCOPED_TRACE(testing::Message()
+                       << "chunks of " << chunk_units << ", parts of " << part << ", chunk " << i);
+          joined += chunks[i];
+          EXPECT_LE(chunks[i].size(), chunk_units);
+          if (i + 1 == chunks.size())
+            continue;
+          EXPECT_GE(chunks[i].size(), chunk_units - 1);
+          const char16_t last = chunks[i].back();
+          const char16_t next = chunks[i + 1].front();
+          EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF);
+          EXPECT_FALSE(last == u'\r' && next == u'\n');
         }
+        EXPECT_EQ(joined, text);
       }
     }
   }
@@ -351,7 +305,7 @@ TEST(TextChunks, ATakerThatStopsGetsNoMore) {
   const std::u16string text(100, u'a');
   int calls = 0;
   TextChunks chunker(8, [&](std::u16string_view) { return ++calls < 3; });
-  PartedControl(text, PartBreaks::kCrLf, 5).ReadTextInParts(chunker);
+  PartedControl(text, 5).ReadTextInParts(chunker);
   EXPECT_FALSE(chunker.Finish());
   EXPECT_EQ(calls, 3);
 }

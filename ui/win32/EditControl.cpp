@@ -54,7 +54,7 @@ void EditControl::ReadTextInParts(TextPartSink& sink) const {
   } unlock{buffer};
   // As much as Text() would copy: up to the first NUL, if one was typed in.
   const std::size_t size = wcsnlen(text, static_cast<std::size_t>(length > 0 ? length : 0));
-  sink.TakePart(std::u16string_view(sys::FromWide(text), size), PartBreaks::kCrLf);
+  sink.TakePart(std::u16string_view(sys::FromWide(text), size));
 }
 
 bool EditControl::ReplaceText(std::u16string text) {
