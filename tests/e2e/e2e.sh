@@ -85,7 +85,9 @@ start_program() {
   window=
   find_window() {
     kill -0 "$pid" 2>/dev/null || fail "the program ended before its window appeared"
-    window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1)
+    # Only this process's window: the one of a program that just ended stays
+    # on the display until the X server has seen it go, and then vanishes.
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^${caption}\$" 2>/dev/null | head -n1)
     [ -n "$window" ]
   }
   wait_for find_window || fail "no window captioned $caption"
@@ -405,7 +407,7 @@ install() {
   (cd / && exec "$folder/dide" >>"$log" 2>&1) &
   pid=$!
   find_installed() {
-    window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1)
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^${caption}\$" 2>/dev/null | head -n1)
     [ -n "$window" ]
   }
   wait_for find_installed || fail "the installed program shows no window"
@@ -473,6 +475,14 @@ display_lost() {
   local moved
   moved=$(outer_of)
   [ "$moved" != "100 100 400 300" ] || fail "the window did not move"
+  # The program takes what the server sends in the order it was sent: once
+  # it hands out the whole text, copied after the move, it has taken in the
+  # typing, the paste and the move. Only then does the server go; on a busy
+  # machine it could otherwise go with some of them still unread.
+  focus_window
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  copied() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = 'lost 日本A' ]; }
+  wait_for copied || fail "the editor does not hand out the typed text: [$(xclip -selection clipboard -o 2>&1)]"
   [ -n "${WITH_XVFB_SERVER_PID:-}" ] || fail "no X server to end"
   kill -KILL "$WITH_XVFB_SERVER_PID"
   expect_exit "ended after the X server went away"
@@ -547,16 +557,46 @@ screen_reader() {
   printf '\xef\xbb\xbfa\xf0\x9f\x98\x80b\r\ncd' >"$folder/VUV_TEMP.TXT"
   start_program
   focus_window
+  # The events told since line $mark of the listener's output.
+  local mark=0
+  since_mark() { tail -n +$((mark + 1)) "$events"; }
+  told_since_mark() { since_mark | grep -qx "$1"; }
+  next_mark() { mark=$(wc -l <"$events"); }
+  # Qt tells the bus only the events a listener asked the registry for, and
+  # it asks in the background once the window is up: a key pressed before
+  # its answer is in moves the caret untold. So End and Home in turn, each
+  # given a moment to be told, until the caret's moves are told at all.
+  local end=$((SECONDS + deadline_seconds)) key=End tries
+  until grep -qs '^TextCaretMoved' "$events"; do
+    [ $SECONDS -lt $end ] || fail "no caret move was ever told: $(tr '\n' ',' <"$events")"
+    xdotool key "$key"
+    if [ "$key" = End ]; then key=Home; else key=End; fi
+    for tries in $(seq 20); do
+      grep -qs '^TextCaretMoved' "$events" && break
+      sleep 0.05
+    done
+  done
+  # From wherever that left it (the start or the end of the first line) to
+  # the very end and back to the start, so that the moves below start at 0.
+  next_mark
+  xdotool key ctrl+End
+  moved_since_mark() { since_mark | grep -q '^TextCaretMoved'; }
+  wait_for moved_since_mark || fail "Ctrl+End was not told: $(tr '\n' ',' <"$events")"
+  next_mark
+  xdotool key ctrl+Home
+  at_start() { told_since_mark 'TextCaretMoved 0'; }
+  wait_for at_start || fail "Ctrl+Home was not told as 0: $(tr '\n' ',' <"$events")"
+  next_mark
   xdotool key Right
   xdotool key Right
   xdotool key shift+Right
-  told() { grep -qs "^TextSelectionChanged" "$events"; }
-  wait_for told || fail "no selection was told: $(tr '\n' ',' <"$events")"
+  told() { since_mark | grep -qs "^TextSelectionChanged"; }
+  wait_for told || fail "no selection was told: $(since_mark | tr '\n' ',')"
   xdotool key --clearmodifiers alt+F4
   expect_exit "closed"
   kill "$listener" "$bus_launcher" 2>/dev/null || true
-  grep -qx 'TextCaretMoved 1' "$events" || fail "no caret at 1: $(tr '\n' ',' <"$events")"
-  grep -qx 'TextCaretMoved 3' "$events" || fail "no caret at 3: $(tr '\n' ',' <"$events")"
+  told_since_mark 'TextCaretMoved 1' || fail "no caret at 1: $(since_mark | tr '\n' ',')"
+  told_since_mark 'TextCaretMoved 3' || fail "no caret at 3: $(since_mark | tr '\n' ',')"
   pass "the caret's moves were told in UTF-16 offsets"
 }
 

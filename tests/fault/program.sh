@@ -101,7 +101,9 @@ start_program() {
   window=
   find_window() {
     kill -0 "$pid" 2>/dev/null || return 0
-    window=$(xdotool search --onlyvisible --name "^${caption}\$" 2>/dev/null | head -n1)
+    # Only this process's window: the one of a program that just ended stays
+    # on the display until the X server has seen it go, and then vanishes.
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^${caption}\$" 2>/dev/null | head -n1)
     [ -n "$window" ]
   }
   wait_for find_window || fail "$what: no window captioned $caption"
