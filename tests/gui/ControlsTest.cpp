@@ -98,12 +98,13 @@ class ControlsTest : public QObject {
     // The stored layout's texts, replaced by the show step before anyone sees them.
     QCOMPARE(Utf8Of(memo1), QStringLiteral("Memo1"));
     QCOMPARE(Utf8Of(window.MemoTWidget()), QStringLiteral("MemoT"));
-    // What keeps a big text fast: no style bytes, no change notices, no
-    // margins; and what keeps its bytes: UTF-8 with CR LF breaks.
+    // What keeps a big text fast: no style bytes, change notices of text
+    // only, no margins; and what keeps its bytes: UTF-8 with CR LF breaks.
     for (Memo* memo : {&memo1, &window.MemoTWidget()}) {
       QCOMPARE(Send(*memo, Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE,
                long{Sci::SC_DOCUMENTOPTION_STYLES_NONE});
-      QCOMPARE(Send(*memo, Sci::SCI_GETMODEVENTMASK), 0l);
+      QCOMPARE(Send(*memo, Sci::SCI_GETMODEVENTMASK),
+               long{Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT | Sci::SC_MOD_BEFOREDELETE});
       for (unsigned long margin = 0; margin < 5; ++margin)
         QCOMPARE(Send(*memo, Sci::SCI_GETMARGINWIDTHN, margin), 0l);
       QCOMPARE(Send(*memo, Sci::SCI_GETCODEPAGE), long{Sci::SC_CP_UTF8});
@@ -423,6 +424,53 @@ class ControlsTest : public QObject {
     QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(memo1.viewport(), &drop);
     QCOMPARE(Q(window.Memo1().Text()), held);
+  }
+
+  void editsAreToldInOrderAndLoadsAreNot() {
+    MainWindow window;
+    ShowActive(window);
+    Memo& memo1 = window.Memo1Widget();
+    QStringList told;
+    memo1.ListenToEdits([&](const Memo::Edit& edit) {
+      const auto q = [](std::string_view bytes) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+      };
+      told
+          << QStringLiteral("%1 -%2 +%3").arg(edit.position).arg(q(edit.removed), q(edit.inserted));
+    });
+    QVERIFY(window.Memo1().ReplaceText(u"日本\r\nab"));
+    std::unique_ptr<Memo::TextLoad> load = memo1.BeginTextLoad();
+    QVERIFY(load->Append("x"));
+    QCOMPARE(Send(memo1, Sci::SCI_GETMODEVENTMASK), 0l);  // nothing told while a load runs
+    load.reset();
+    QVERIFY(Send(memo1, Sci::SCI_GETMODEVENTMASK) != 0);
+    QCOMPARE(told, QStringList());
+
+    memo1.SetSelection(6, 6);  // after 日本
+    QTest::keyClick(&memo1, Qt::Key_X);
+    QTest::keyClick(&memo1, Qt::Key_Backspace);
+    QTest::keyClick(&memo1, Qt::Key_Backspace);
+    memo1.SetSelection(0, 0);
+    QTest::keyClick(&memo1, Qt::Key_Delete);
+    memo1.SetSelection(0, 2);  // the break
+    QTest::keyClick(&memo1, Qt::Key_Y);
+    QGuiApplication::clipboard()->setText(QStringLiteral("p\nq"));
+    QTest::keyClick(&memo1, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(&memo1, Qt::Key_Z, Qt::ControlModifier);
+    // Bytes Scintilla's undo history does not keep are told too.
+    Send(memo1, Sci::SCI_SETUNDOCOLLECTION, 0);
+    Send(memo1, Sci::SCI_DELETERANGE, 0, 3);
+    QCOMPARE(told, (QStringList{
+                       QStringLiteral(u"6 - +x"),
+                       QStringLiteral(u"6 -x +"),
+                       QStringLiteral(u"3 -本 +"),
+                       QStringLiteral(u"0 -日 +"),
+                       QStringLiteral(u"0 -\r\n +"),
+                       QStringLiteral(u"0 - +y"),
+                       QStringLiteral(u"1 - +p\r\nq"),
+                       QStringLiteral(u"1 -p\r\nq +"),
+                       QStringLiteral(u"0 -yab +"),
+                   }));
   }
 
   void newTextShowsTheFirstLineWithTheCaretAtTheStart() {

@@ -133,6 +133,10 @@ Memo::Memo(QWidget* parent) : QsciScintillaBase(parent) {
     if (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))
       TellScreenReadersOfTheCaret(*this);
   });
+  ListenToEdits([this](const Edit& edit) { TellScreenReadersOfTheEdit(*this, edit); });
+  connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+          [this](int position, int type, const char* text, int length, int, int, int, int, int,
+                 int) { OnModified(position, type, text, length); });
 }
 
 Memo::~Memo() = default;
@@ -144,9 +148,7 @@ void Memo::ApplyDocumentSettings() {
 }
 
 void Memo::ApplyViewSettings() {
-  // Nobody listens to each change: told of them, Scintilla copied every
-  // insertion for its signal and counted characters from the start.
-  SendScintilla(SCI_SETMODEVENTMASK, 0l);
+  TellEdits(!edit_listeners_.empty());
   // Only a plain text control's keys (see keyPressEvent).
   SendScintilla(SCI_CLEARALLCMDKEYS);
   for (unsigned long margin = 0; margin < 5; ++margin)
@@ -190,6 +192,42 @@ void Memo::ApplyViewSettings() {
 
 void Memo::ShowSelection(bool shown) {
   SendScintilla(SCI_HIDESELECTION, shown ? 0l : 1l);
+}
+
+void Memo::ListenToEdits(std::function<void(const Edit&)> listener) {
+  edit_listeners_.push_back(std::move(listener));
+  TellEdits(true);
+}
+
+void Memo::TellEdits(bool told) {
+  const long kinds = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE;
+  SendScintilla(SCI_SETMODEVENTMASK, told ? kinds : 0l);
+}
+
+void Memo::OnModified(int position, int type, const char* text, int length) {
+  if (length <= 0)
+    return;
+  const auto at = static_cast<std::size_t>(position);
+  const auto size = static_cast<std::size_t>(length);
+  if (type & SC_MOD_BEFOREDELETE) {
+    // Scintilla tells the removed bytes only where its undo history keeps
+    // them; otherwise they are taken while they are still there.
+    removed_.clear();
+    if (SendScintilla(SCI_GETUNDOCOLLECTION) == 0)
+      removed_.assign(Utf8Text().substr(at, size));
+    return;
+  }
+  Edit edit;
+  edit.position = at;
+  if (type & SC_MOD_INSERTTEXT)
+    edit.inserted = text ? std::string_view(text, size) : Utf8Text().substr(at, size);
+  else if (type & SC_MOD_DELETETEXT)
+    edit.removed = text ? std::string_view(text, size) : std::string_view(removed_);
+  else
+    return;
+  for (const auto& listener : edit_listeners_)
+    listener(edit);
+  removed_.clear();
 }
 
 template <typename Step>
@@ -242,6 +280,7 @@ int Memo::LineCount() const {
 Memo::TextLoad::~TextLoad() {
   if (loader_)
     loader_->Release();
+  memo_.TellEdits(!memo_.edit_listeners_.empty());
 }
 
 bool Memo::TextLoad::Start(std::size_t bytes) {
@@ -251,6 +290,7 @@ bool Memo::TextLoad::Start(std::size_t bytes) {
     failed_ = true;
     return false;
   }
+  memo_.TellEdits(false);
   try {
     const long made = memo_.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(bytes),
                                           long{SC_DOCUMENTOPTION_STYLES_NONE});

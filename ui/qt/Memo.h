@@ -6,9 +6,10 @@
 // form, ED A0 80 for U+D800). The main window uses it twice, as the editor
 // and as the hidden line buffer.
 //
-// Big texts stay fast because the document keeps no style bytes, nobody is
-// told of each change, and the accessibility interface (MemoAccessible)
-// counts within lines instead of from the start of the text.
+// Big texts stay fast because the document keeps no style bytes, edits are
+// told only to those listening and never during a load, and the
+// accessibility interface (MemoAccessible) counts within lines instead of
+// from the start of the text.
 
 #include <Qsci/qsciscintillabase.h>
 #include <QByteArray>
@@ -16,8 +17,11 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Scintilla's loader of a document (declared in Memo.cpp).
 class ILoader;
@@ -64,6 +68,22 @@ class Memo final : public QsciScintillaBase {
     bool failed_ = false;
   };
 
+  // One change to the text, in byte positions of Utf8Text(): at `position`
+  // the bytes `removed` gave way to `inserted`. Scintilla tells a removal and
+  // an insertion apart, so one of the two is empty; a replaced selection is
+  // told as its removal, then its insertion. Both views are valid during the
+  // call only.
+  struct Edit {
+    std::size_t position = 0;
+    std::string_view removed;
+    std::string_view inserted;
+  };
+  // Called after every change made in the control (typing, deleting, paste,
+  // drop, undo, redo, a program's edit), in the order they happen; a load
+  // tells nothing, since its text comes whole. Listeners stay for the
+  // control's life.
+  void ListenToEdits(std::function<void(const Edit&)> listener);
+
   // Append, Reserve and Commit return false when memory ran out; the old
   // text is then kept.
   std::unique_ptr<TextLoad> BeginTextLoad();
@@ -98,6 +118,9 @@ class Memo final : public QsciScintillaBase {
  private:
   void ApplyDocumentSettings();
   void ApplyViewSettings();
+  // Scintilla tells of changes only while someone listens and no load runs.
+  void TellEdits(bool told);
+  void OnModified(int position, int type, const char* text, int length);
   void ShowSelection(bool shown);
   void FitScrollWidthToLongestLines();
   // Runs an editing step of the control; a step that runs out of memory
@@ -106,6 +129,8 @@ class Memo final : public QsciScintillaBase {
   void Guarded(Step&& step);
 
   bool focus_lent_to_popup_ = false;
+  std::vector<std::function<void(const Edit&)>> edit_listeners_;
+  std::string removed_;
 };
 
 }  // namespace dide::ui

@@ -102,7 +102,13 @@ class MemoAccessible final : public QAccessibleWidget, public QAccessibleTextInt
     Send(Sci::SCI_SETEMPTYSELECTION, static_cast<unsigned long>(Position(offset)));
   }
 
-  QString text(QAccessible::Text t) const override { return QAccessibleWidget::text(t); }
+  // Named by its window, as a plain window's only editor is.
+  QString text(QAccessible::Text t) const override {
+    const QString own = QAccessibleWidget::text(t);
+    if (t != QAccessible::Name || !own.isEmpty())
+      return own;
+    return Edit().window()->windowTitle();
+  }
   QString text(int start, int end) const override {
     const long from = Position(start);
     const long to = Position(end);
@@ -232,10 +238,33 @@ QAccessibleInterface* MemoAccessibleFactory(const QString&, QObject* object) {
   return nullptr;
 }
 
+// A control that is not shown is not in the accessibility tree.
+bool Heard(const Memo& memo) {
+  return QAccessible::isActive() && !memo.isHidden();
+}
+
 }  // namespace
 
+void TellScreenReadersOfTheEdit(Memo& memo, const Memo::Edit& edit) {
+  if (!Heard(memo))
+    return;
+  const int offset = OffsetIn(memo, static_cast<long>(edit.position));
+  // Read as text() reads the control's bytes.
+  const auto text = [](std::string_view bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  };
+  if (!edit.removed.empty()) {
+    QAccessibleTextRemoveEvent removed(&memo, offset, text(edit.removed));
+    QAccessible::updateAccessibility(&removed);
+  }
+  if (!edit.inserted.empty()) {
+    QAccessibleTextInsertEvent inserted(&memo, offset, text(edit.inserted));
+    QAccessible::updateAccessibility(&inserted);
+  }
+}
+
 void TellScreenReadersOfTheCaret(Memo& memo) {
-  if (!QAccessible::isActive())
+  if (!Heard(memo))
     return;
   const long caret = Send(memo, Sci::SCI_GETCURRENTPOS);
   const long anchor = Send(memo, Sci::SCI_GETANCHOR);
