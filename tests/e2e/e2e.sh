@@ -592,12 +592,58 @@ screen_reader() {
   xdotool key shift+Right
   told() { since_mark | grep -qs "^TextSelectionChanged"; }
   wait_for told || fail "no selection was told: $(since_mark | tr '\n' ',')"
-  xdotool key --clearmodifiers alt+F4
-  expect_exit "closed"
-  kill "$listener" "$bus_launcher" 2>/dev/null || true
   told_since_mark 'TextCaretMoved 1' || fail "no caret at 1: $(since_mark | tr '\n' ',')"
   told_since_mark 'TextCaretMoved 3' || fail "no caret at 3: $(since_mark | tr '\n' ',')"
   pass "the caret's moves were told in UTF-16 offsets"
+
+  # What is typed, deleted and pasted is told with its text and UTF-16
+  # offset: X over the selected b, Y, BackSpace, then Delete at the start
+  # and a paste of two lines there (its break made CR LF).
+  expect_told() {  # what, then the lines told in this order since the mark
+    local what=$1 line
+    shift
+    in_order() {
+      local rest
+      rest=$(since_mark | grep '^TextChanged')
+      for line in "$@"; do
+        rest=$(printf '%s\n' "$rest" | sed -n "\|^$line\$|,\$p")
+        [ -n "$rest" ] || return 1
+        rest=$(printf '%s\n' "$rest" | tail -n +2)
+      done
+    }
+    wait_for in_order "$@" || fail "$what was not told as [$*]: $(since_mark | tr '\n' ',')"
+    pass "$what was told: $*"
+    next_mark
+  }
+  next_mark
+  xdotool type X
+  expect_told "X over a selection" 'TextChanged delete 3 1 "b"' 'TextChanged insert 3 1 "X"'
+  xdotool type Y
+  expect_told "Y typed" 'TextChanged insert 4 1 "Y"'
+  xdotool key BackSpace
+  expect_told "BackSpace" 'TextChanged delete 4 1 "Y"'
+  xdotool key ctrl+Home Delete
+  expect_told "Delete" 'TextChanged delete 0 1 "a"'
+  paste_text $'p\nq'
+  expect_told "a paste" 'TextChanged insert 0 4 "p\\r\\nq"'
+
+  # The tree a screen reader walks: a frame named by the title, its one
+  # editable text the editor (named so too) holding the text; the hidden
+  # line buffer is not in it.
+  local tree=$folder.tree
+  scratch+=("$tree")
+  "$(dirname "${BASH_SOURCE[0]}")/atspi-tree.py" dide $((deadline_seconds / 2)) \
+    >"$tree" 2>>"$log" || fail "the tree could not be read"
+  sed 's/^/  tree: /' "$tree"
+  grep -qx "  frame \"$caption\"" "$tree" || fail "the window is no frame named $caption"
+  [ "$(grep -c '^ *text ' "$tree")" = 1 ] || fail "not exactly one text in the tree"
+  grep -qx " *text \"$caption\" \"p\\\\r\\\\nq😀X\\\\r\\\\ncd\"" "$tree" ||
+    fail "the editor is not the one text, named $caption"
+  pass "the tree holds the frame and the editor only"
+
+  xdotool key --clearmodifiers ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z ctrl+z alt+F4
+  expect_exit "closed"
+  kill "$listener" "$bus_launcher" 2>/dev/null || true
 }
 
 no_window_manager() {

@@ -12,6 +12,7 @@
 #include "ui/Application.h"
 #include "ui/Design.h"
 #include "ui/Placement.h"
+#include "ui/qt/WindowAccessible.h"
 
 namespace dide::ui {
 namespace {
@@ -62,6 +63,7 @@ MainWindow::MainWindow()
       memot_text_(*memot_) {
   setWindowTitle(FromUtf16(kCaption));
   setWindowIcon(ProgramIcon());
+  MakeAccessibleAsFrame(*this);
   BuildLayout();
 
   winId();  // the native window, hidden, so that its frame can be asked for
