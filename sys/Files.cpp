@@ -1,9 +1,40 @@
 #include "sys/Files.h"
 
-namespace dide::sys {
+#include <new>
 
-// A content already whole is the made content of one or two pieces: every
-// system's save serves both forms.
+#include "sys/SafeSave.h"
+
+namespace dide::sys {
+namespace {
+
+// The content maker's view of a save.
+class SaveSink final : public ContentSink {
+ public:
+  explicit SaveSink(SafeSave& save) : save_(save) {}
+  Status Append(std::span<const std::byte> bytes) override { return save_.Append(bytes); }
+  Status Restart() override { return save_.StartOver(); }
+
+ private:
+  SafeSave& save_;
+};
+
+}  // namespace
+
+Status SaveFileSafely(const Path& path, const ContentMaker& make) {
+  try {
+    SafeSave save(path);
+    if (Status s = save.Open(); !s)
+      return s;
+    SaveSink sink(save);
+    if (Status s = make(sink); !s)
+      return s;
+    return save.Commit();
+  } catch (const std::bad_alloc&) {
+    return Status(ErrorKind::kOutOfMemory, 0);
+  }
+}
+
+// A content already whole is the made content of one or two pieces.
 Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
                       std::span<const std::byte> body) {
   return SaveFileSafely(path, [&](ContentSink& sink) {

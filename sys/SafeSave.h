@@ -38,6 +38,8 @@ class SafeSave final : public ByteSink {
   // or may not create files in its folder, and when another program holds it.
   Status Open();
   Status Append(std::span<const std::byte> bytes) override;
+  // Drops all that was appended: the new content begins again, empty.
+  Status StartOver();
   // Flushes the new content and puts it in the target's place, keeping what
   // the file was (owner, mode, links); the save is over either way.
   Status Commit();

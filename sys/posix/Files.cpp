@@ -1,9 +1,7 @@
-// Loads and saves on POSIX. Other programs are kept out with advisory locks
-// (flock), which every instance of this program honours: a load holds a
-// shared lock, a save an exclusive one. A save never writes into the file it
-// replaces: it writes a temporary file beside it, flushes it to the disk and
-// renames it over the target, so the target always holds either its old bytes
-// or the new ones.
+// Loads and the other file services on POSIX. Other programs are kept out
+// with advisory locks (flock), which every instance of this program honours:
+// a load holds a shared lock, a save (sys/posix/SaveSteps.cpp) an exclusive
+// one.
 
 #include "sys/Files.h"
 
@@ -24,180 +22,21 @@
 
 #include "sys/Fingerprint.h"
 #include "sys/posix/Errno.h"
+#include "sys/posix/FolderOf.h"
 #include "sys/posix/NativePath.h"
 #include "sys/posix/UniqueFd.h"
 
 namespace dide::sys {
 namespace {
 
-constexpr int kMaxLinkHops = 40;
-
 Status LastError() {
   return FromErrno(errno);
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return path.substr(0, slash);
 }
 
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-// Follows a chain of symbolic links to the path it ends at, which need not
-// exist (a dangling link is replaced at its destination). A path that is no
-// link is returned as it is.
-std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-      return path;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0)
-      return path;
-    target.resize(static_cast<std::size_t>(length));
-    path = (!target.empty() && target[0] == '/') ? target : FolderOf(path) + "/" + target;
-  }
-  return path;
-}
-
-Status WriteAll(int fd, std::span<const std::byte> bytes) {
-  const std::byte* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, p, left);
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return LastError();
-    }
-    p += written;
-    left -= static_cast<std::size_t>(written);
-  }
-  return Status::Ok();
-}
-
-// The target as it is before a save: its mode if it exists, and a descriptor
-// that holds its exclusive lock until the save is over.
-struct ExistingTarget {
-  bool exists = false;
-  struct stat st {};
-  UniqueFd lock;
-};
-
-// Checks that the target may be replaced and locks it against other
-// instances. Touches nothing.
-Status CheckTarget(const std::string& target, ExistingTarget& existing) {
-  if (lstat(target.c_str(), &existing.st) != 0) {
-    if (errno == ENOENT)
-      return Status::Ok();  // a new file; its folder is checked later
-    return LastError();
-  }
-  existing.exists = true;
-  if (S_ISDIR(existing.st.st_mode))
-    return Status(ErrorKind::kIsFolder, EISDIR);
-  if (!S_ISREG(existing.st.st_mode))
-    return Status(ErrorKind::kNotRegularFile, 0);
-  // No write permission for anybody is a read-only file, also for root, who
-  // could otherwise write it.
-  if ((existing.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    return Status(ErrorKind::kReadOnly, EACCES);
-  }
-  // Opening for writing (without cutting) asks the system whether this user
-  // may write the file at all.
-  existing.lock.Reset(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!existing.lock.IsOpen())
-    return LastError();
-  if (flock(existing.lock.Get(), LOCK_EX | LOCK_NB) != 0)
-    return LastError();
-  return Status::Ok();
-}
-
-// The temporary file as the content's maker sees it: each piece is written
-// at once, so that only the piece in hand is ever held in memory.
-class TemporaryFileSink final : public ContentSink {
- public:
-  explicit TemporaryFileSink(int fd) : fd_(fd) {}
-
-  Status Append(std::span<const std::byte> bytes) override {
-    if (Status s = WriteAll(fd_, bytes); !s)
-      return s;
-    written_ += bytes.size();
-    if (written_ - started_ >= kWriteBackStep) {
-      // The disk starts on what is written while the rest is still being
-      // made, so the flush at the end has less to wait for (with 64 MiB it
-      // waited a third less). Only a start: the flush reports any failure.
-      (void)sync_file_range(fd_, static_cast<off_t>(started_),
-                            static_cast<off_t>(written_ - started_), SYNC_FILE_RANGE_WRITE);
-      started_ = written_;
-    }
-    return Status::Ok();
-  }
-
-  Status Restart() override {
-    if (lseek(fd_, 0, SEEK_SET) != 0 || ftruncate(fd_, 0) != 0)
-      return LastError();
-    written_ = 0;
-    started_ = 0;
-    return Status::Ok();
-  }
-
- private:
-  static constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
-
-  int fd_;
-  std::uint64_t written_ = 0;
-  std::uint64_t started_ = 0;  // the bytes whose writing to the disk has been started
-};
-
-// Makes the new content into the temporary file and flushes it.
-Status FillTemporary(int fd, const ExistingTarget& existing, const ContentMaker& make) {
-  if (ftruncate(fd, 0) != 0)
-    return LastError();
-  TemporaryFileSink sink(fd);
-  try {
-    if (Status s = make(sink); !s)
-      return s;
-  } catch (const std::bad_alloc&) {
-    return Status(ErrorKind::kOutOfMemory, ENOMEM);
-  }
-  if (existing.exists) {
-    if (fchmod(fd, existing.st.st_mode & 07777) != 0)
-      return LastError();
-    // Run by root, keep the file's owner; for anyone else this is a no-op or
-    // refused, and the file simply belongs to its writer, as a new file would.
-    if (geteuid() == 0)
-      (void)!fchown(fd, existing.st.st_uid, existing.st.st_gid);
-  }
-  if (fsync(fd) != 0)
-    return LastError();
-  return Status::Ok();
-}
-
-// Removes the temporary file on every way out of a save that did not put it
-// in the target's place, exceptions included.
-class RemoveUnlessPlaced {
- public:
-  explicit RemoveUnlessPlaced(const std::string& temporary) : temporary_(temporary) {}
-  RemoveUnlessPlaced(const RemoveUnlessPlaced&) = delete;
-  RemoveUnlessPlaced& operator=(const RemoveUnlessPlaced&) = delete;
-  ~RemoveUnlessPlaced() {
-    if (!placed_)
-      unlink(temporary_.c_str());
-  }
-  void Placed() { placed_ = true; }
-
- private:
-  const std::string& temporary_;
-  bool placed_ = false;
-};
 
 // read(), continued when a signal interrupts it before anything is read.
 ssize_t ReadSome(int fd, void* into, std::size_t size) {
@@ -261,43 +100,6 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
   if (got != buffer.Size())
     return Status(ErrorKind::kShortRead, 0);
   bytes = std::move(buffer);
-  return Status::Ok();
-}
-
-Status SaveFileSafely(const Path& path, const ContentMaker& make) {
-  const std::string target = FollowLinks(ToNativePath(path));
-
-  ExistingTarget existing;
-  if (Status s = CheckTarget(target, existing); !s)
-    return s;
-
-  // A fixed name beside the target, locked while in use: a save that was
-  // killed leaves it behind, and the next save takes it over and removes it.
-  const std::string temporary = FolderOf(target) + "/." + NameOf(target) + ".dide-save";
-  UniqueFd fd(open(temporary.c_str(),
-                   O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0666));
-  if (!fd.IsOpen())
-    return LastError();
-  struct stat st;
-  if (fstat(fd.Get(), &st) != 0)
-    return LastError();
-  if (!S_ISREG(st.st_mode))
-    return Status(ErrorKind::kNotRegularFile, 0);
-  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-    return LastError();  // another save runs
-
-  // Removed, if it comes to that, while it is still open and locked.
-  RemoveUnlessPlaced remove(temporary);
-  Status status = FillTemporary(fd.Get(), existing, make);
-  if (status && rename(temporary.c_str(), target.c_str()) != 0)
-    status = LastError();
-  if (!status)
-    return status;
-  remove.Placed();
-  // The rename is durable only once the folder's entry is on the disk.
-  UniqueFd folder(open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.IsOpen())
-    fsync(folder.Get());
   return Status::Ok();
 }
 

@@ -1,5 +1,5 @@
 // Loads, the existence test, deletion and renaming, on the wide Win32 file
-// API. The crash-safe save is in SaveFileSafely.cpp.
+// API. The crash-safe save's steps are in SaveSteps.cpp.
 #include "sys/Files.h"
 
 #include "sys/MemoryAdvice.h"

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <random>
 #include <string>
@@ -45,6 +46,14 @@ constexpr int kCloseKillRuns = 60;
 constexpr std::size_t kLargeText = kUnderAsan ? 256u << 10 : 3u << 20;
 
 enum class Way { kFileService, kLineList };
+
+// A save's temporary file is named after its target: "<target>.~<16 hex digits>.tmp".
+bool IsTemporaryOf(const std::string& name, const std::string& target) {
+  const std::string head = target + ".~";
+  return name.size() == head.size() + 16 + 4 && name.starts_with(head) && name.ends_with(".tmp") &&
+         std::all_of(name.begin() + head.size(), name.end() - 4,
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
 
 // Saves `text` as UTF-8 with its mark to `target`, one way or the other.
 int Save(Way way, const sys::Path& target, const std::u16string& text) {
@@ -123,7 +132,7 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
       }
       // A killed save may leave its temporary file, and nothing else.
       for (const std::string& name : ListFolder(dir.Path()))
-        ASSERT_TRUE(name == "VUV_TEMP.TXT" || name == ".VUV_TEMP.TXT.dide-save") << name;
+        ASSERT_TRUE(name == "VUV_TEMP.TXT" || IsTemporaryOf(name, "VUV_TEMP.TXT")) << name;
 
       // The next save that runs to its end removes it.
       ASSERT_EQ(Save(way, ToPath(target), texts[held]), 0);

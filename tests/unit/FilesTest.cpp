@@ -323,10 +323,10 @@ TEST(SaveFileSafely, AWriteCutShortLeavesTheOldFileWhole) {
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
 }
 
-TEST(SaveFileSafely, ALeftoverFromAKilledSaveIsTakenOverAndRemoved) {
+TEST(SaveFileSafely, ALeftoverFromAKilledSaveIsRemoved) {
   TempDir dir;
   WriteBytes(dir / "f", kOld);
-  WriteBytes(dir / ".f.dide-save", Bytes(50, 'z'));
+  WriteBytes(dir / "f.~0123456789abcdef.tmp", Bytes(50, 'z'));
   ASSERT_TRUE(SaveFileSafely(ToPath(dir / "f"), {}, View(kNew)).IsOk());
   EXPECT_EQ(ReadBytes(dir / "f"), kNew);
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});

@@ -158,14 +158,22 @@ TEST(SaveFileSafely, ReplacesAnExistingFileAndLeavesNothingElse) {
   EXPECT_EQ(dir.Names(), std::vector<std::wstring>{L"f"});
 }
 
-// A save that was killed leaves its temporary file "<target>.~<digits>.tmp";
-// the next save that puts its text in place removes every such file, and
-// nothing else: not the temporary file another save is writing, not other
-// names that merely look alike.
+// A save that was killed leaves its temporary file "<target>.~<16 hex
+// digits>.tmp"; the next save removes every such file, and nothing else: not
+// the temporary file another save is writing, not other names that merely
+// look alike.
 TEST(SaveFileSafely, RemovesTheTemporaryFilesThatKilledSavesLeft) {
-  const wchar_t* const leftovers[] = {L"f.~1.tmp", L"f.~18446744073709551615.tmp", L"f.~0420.tmp"};
-  const wchar_t* const kept[] = {L"f.~.tmp",  L"f.~12a.tmp", L"f.tmp",     L"f.~1.tmp.txt",
-                                 L"g.~1.tmp", L"ff.~1.tmp",  L"xf.~1.tmp", L"f.~1.TMPX"};
+  const wchar_t* const leftovers[] = {L"f.~0000000000000001.tmp", L"f.~ffffffffffffffff.tmp",
+                                      L"f.~0123456789abcdef.tmp"};
+  const wchar_t* const kept[] = {L"f.~.tmp",
+                                 L"f.~123456789abcdef.tmp",
+                                 L"f.tmp",
+                                 L"g.~0000000000000001.tmp",
+                                 L"ff.~0000000000000001.tmp",
+                                 L"xf.~0000000000000001.tmp",
+                                 L"f.~0000000000000001.tmpx",
+                                 L"f.~000000000000000g.tmp",
+                                 L"f.~0000000000000001.tmp.txt"};
   for (const bool target_exists : {true, false}) {
     SCOPED_TRACE(target_exists ? "the target exists" : "the target is missing");
     TempFolder dir;
@@ -173,18 +181,19 @@ TEST(SaveFileSafely, RemovesTheTemporaryFilesThatKilledSavesLeft) {
       WriteBytes(dir / L"f", kOld);
     for (const wchar_t* name : leftovers)
       WriteBytes(dir / name, Bytes(3000, 'k'));
-    ASSERT_TRUE(SetFileAttributesW((dir / L"f.~0420.tmp").c_str(), FILE_ATTRIBUTE_ARCHIVE));
+    ASSERT_TRUE(
+        SetFileAttributesW((dir / L"f.~0123456789abcdef.tmp").c_str(), FILE_ATTRIBUTE_ARCHIVE));
     for (const wchar_t* name : kept)
       WriteBytes(dir / name, kOld);
-    WriteBytes(dir / L"f.~77.tmp", Bytes(10, 'w'));
-    ASSERT_TRUE(CreateDirectoryW((dir / L"f.~5.tmp").c_str(), nullptr));
+    WriteBytes(dir / L"f.~0000000000000077.tmp", Bytes(10, 'w'));
+    ASSERT_TRUE(CreateDirectoryW((dir / L"f.~0000000000000005.tmp").c_str(), nullptr));
 
     std::vector<std::wstring> expected(std::begin(kept), std::end(kept));
-    expected.insert(expected.end(), {L"f", L"f.~5.tmp", L"f.~77.tmp"});
+    expected.insert(expected.end(), {L"f", L"f.~0000000000000005.tmp", L"f.~0000000000000077.tmp"});
     std::sort(expected.begin(), expected.end());
     {
       // Another save, still writing its temporary file.
-      HeldFile writing(dir / L"f.~77.tmp", GENERIC_WRITE, 0);
+      HeldFile writing(dir / L"f.~0000000000000077.tmp", GENERIC_WRITE, 0);
       ASSERT_TRUE(SaveFileSafely(ToPath(dir / L"f"), View(kMark), View(kBody)).IsOk());
     }
     EXPECT_EQ(ReadBytes(dir / L"f"), (Bytes{0xEF, 0xBB, 0xBF, 'n', 'e', 'w', 0x0D, 0x0A}));

@@ -30,17 +30,18 @@ using fault::CountKillRun;
 constexpr int kRunsPerWay = 80;
 constexpr int kCloseRuns = 50;
 
-// A save's temporary file is named after its target: "<target>.~<digits>.tmp".
+// A save's temporary file is named after its target: "<target>.~<16 hex digits>.tmp".
 bool IsTemporaryOf(const std::wstring& name, const std::wstring& target) {
   const std::wstring head = target + L".~";
   const std::wstring tail = L".tmp";
-  if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+  if (name.size() != head.size() + 16 + tail.size() || name.compare(0, head.size(), head) != 0 ||
       name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
     return false;
   }
-  const std::wstring digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-  return std::all_of(digits.begin(), digits.end(),
-                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+  const std::wstring digits = name.substr(head.size(), 16);
+  return std::all_of(digits.begin(), digits.end(), [](wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+  });
 }
 
 // The temporaries of `target` in the folder; fails the test for any name

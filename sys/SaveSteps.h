@@ -1,0 +1,93 @@
+#pragma once
+// The system steps the crash-safe save (sys/SafeSave.cpp) is made of. Each
+// platform implements them over its own calls (sys/posix, sys/win32); the
+// order they run in, the names they use and the clean-up are SafeSave's.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sys/Path.h"
+#include "sys/Status.h"
+
+namespace dide::sys::save {
+
+// A file the save holds open: a descriptor on POSIX, a handle on Windows.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  explicit OpenFile(std::intptr_t native) : native_(native) {}
+  OpenFile(OpenFile&& other) noexcept : native_(other.Release()) {}
+  OpenFile& operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+      Close();
+      native_ = other.Release();
+    }
+    return *this;
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() { Close(); }
+
+  bool IsOpen() const { return native_ != kNone; }
+  std::intptr_t Native() const { return native_; }
+  // Closes the file; false when the system reported a failure.
+  bool Close();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  std::intptr_t Release() {
+    const std::intptr_t native = native_;
+    native_ = kNone;
+    return native;
+  }
+  std::intptr_t native_ = kNone;
+};
+
+// The file a save of `path` replaces: symbolic links followed to their end.
+Status FinalPath(const Path& path, Path& target);
+
+// Refuses a target that may not be replaced (a folder, no regular file, a
+// read-only file, one the user may not write, one another program holds)
+// and, when it exists, opens it into `held` so that other programs are kept
+// out until the save is over. A missing target is no failure: `held` stays
+// closed.
+Status HoldTarget(const Path& target, OpenFile& held);
+
+// Creates a new file at `path` for writing, only if nothing at all is there
+// (no link is followed), private to the user and open to no other program.
+// `taken` tells that the name was in use.
+Status CreateNewFile(const Path& path, OpenFile& file, bool& taken);
+
+Status WriteAll(const OpenFile& file, std::span<const std::byte> bytes);
+// Lets the disk start on bytes already written; only a hint.
+void StartWriteBack(const OpenFile& file, std::uint64_t from, std::uint64_t size);
+// Empties the file and writes on from its start.
+Status Truncate(const OpenFile& file);
+Status Flush(const OpenFile& file);
+
+// Gives the new file what the old one (`held`, closed for a new target) was,
+// as far as the system allows.
+Status KeepMetadata(const OpenFile& held, const OpenFile& file);
+
+// Puts the new file at `temporary` in the target's place in one step; both
+// files are closed once it is done.
+Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path& target);
+
+// Makes the folder's entries durable (a rename is durable only then).
+void FlushFolder(const Path& folder);
+
+// Closes and removes the new file, a save given up.
+void Discard(OpenFile& file, const Path& path);
+
+// The names in `folder` (a path ending with a delimiter, or empty for the
+// current folder) that begin with `prefix`.
+std::vector<Path> NamesStartingWith(const Path& folder, const Path& prefix);
+
+// Removes the file at `path` only when it can be shown to be a temporary file
+// a save of this user left behind: a regular file, not a link, of one link,
+// that no running save holds.
+void RemoveIfLeftover(const Path& path);
+
+}  // namespace dide::sys::save
