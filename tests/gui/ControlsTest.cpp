@@ -98,13 +98,15 @@ class ControlsTest : public QObject {
     // The stored layout's texts, replaced by the show step before anyone sees them.
     QCOMPARE(Utf8Of(memo1), QStringLiteral("Memo1"));
     QCOMPARE(Utf8Of(window.MemoTWidget()), QStringLiteral("MemoT"));
-    // What keeps a big text fast: no style bytes, change notices of text
-    // only, no margins; and what keeps its bytes: UTF-8 with CR LF breaks.
+    // What keeps a big text fast: no style bytes, only the notices before a
+    // change (QScintilla counts from the start of the text at each notice
+    // after one), no margins; and what keeps its bytes: UTF-8 with CR LF
+    // breaks.
     for (Memo* memo : {&memo1, &window.MemoTWidget()}) {
       QCOMPARE(Send(*memo, Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE,
                long{Sci::SC_DOCUMENTOPTION_STYLES_NONE});
       QCOMPARE(Send(*memo, Sci::SCI_GETMODEVENTMASK),
-               long{Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT | Sci::SC_MOD_BEFOREDELETE});
+               long{Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE});
       for (unsigned long margin = 0; margin < 5; ++margin)
         QCOMPARE(Send(*memo, Sci::SCI_GETMARGINWIDTHN, margin), 0l);
       QCOMPARE(Send(*memo, Sci::SCI_GETCODEPAGE), long{Sci::SC_CP_UTF8});
@@ -457,9 +459,12 @@ class ControlsTest : public QObject {
     QGuiApplication::clipboard()->setText(QStringLiteral("p\nq"));
     QTest::keyClick(&memo1, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(&memo1, Qt::Key_Z, Qt::ControlModifier);
-    // Bytes Scintilla's undo history does not keep are told too.
+    // A program's edit, outside any key, is told when the event loop is back;
+    // so are bytes Scintilla's undo history does not keep.
     Send(memo1, Sci::SCI_SETUNDOCOLLECTION, 0);
     Send(memo1, Sci::SCI_DELETERANGE, 0, 3);
+    QCOMPARE(told.size(), 8);
+    QCoreApplication::processEvents();
     QCOMPARE(told, (QStringList{
                        QStringLiteral(u"6 - +x"),
                        QStringLiteral(u"6 -x +"),

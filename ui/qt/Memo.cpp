@@ -133,10 +133,14 @@ Memo::Memo(QWidget* parent) : QsciScintillaBase(parent) {
     if (updated & (SC_UPDATE_CONTENT | SC_UPDATE_SELECTION))
       TellScreenReadersOfTheCaret(*this);
   });
+  pending_timer_.setSingleShot(true);
+  pending_timer_.setInterval(0);
+  connect(&pending_timer_, &QTimer::timeout, this, [this] { TellPendingEdit(); });
   ListenToEdits([this](const Edit& edit) { TellScreenReadersOfTheEdit(*this, edit); });
   connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
-          [this](int position, int type, const char* text, int length, int, int, int, int, int,
-                 int) { OnModified(position, type, text, length); });
+          [this](int position, int type, const char*, int length, int, int, int, int, int, int) {
+            OnModified(position, type, length);
+          });
 }
 
 Memo::~Memo() = default;
@@ -199,35 +203,57 @@ void Memo::ListenToEdits(std::function<void(const Edit&)> listener) {
   TellEdits(true);
 }
 
+// Scintilla is asked only for the notices before a change: QScintilla
+// answers each notice after one by counting the characters from the start
+// of the text, for a screen reader, whether one listens or not. An edit is
+// told once the next notice comes, its step ends or the event loop is back,
+// if the text's length shows that it was made.
 void Memo::TellEdits(bool told) {
-  const long kinds = SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT | SC_MOD_BEFOREDELETE;
+  TellPendingEdit();
+  const long kinds = SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE;
   SendScintilla(SCI_SETMODEVENTMASK, told ? kinds : 0l);
 }
 
-void Memo::OnModified(int position, int type, const char* text, int length) {
-  if (length <= 0)
+void Memo::OnModified(int position, int type, int length) {
+  if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE)) || length <= 0)
     return;
-  const auto at = static_cast<std::size_t>(position);
-  const auto size = static_cast<std::size_t>(length);
+  TellPendingEdit();
+  const long now = SendScintilla(SCI_GETLENGTH);
+  pending_.position = static_cast<std::size_t>(position);
+  pending_.removed.clear();
+  pending_.inserted = static_cast<std::size_t>(length);
+  pending_.length_after = now + length;
   if (type & SC_MOD_BEFOREDELETE) {
-    // Scintilla tells the removed bytes only where its undo history keeps
-    // them; otherwise they are taken while they are still there.
-    removed_.clear();
-    if (SendScintilla(SCI_GETUNDOCOLLECTION) == 0)
-      removed_.assign(Utf8Text().substr(at, size));
-    return;
+    // Its bytes, while they are still there.
+    const std::string_view removed = Range(pending_.position, pending_.inserted);
+    if (removed.size() != pending_.inserted)
+      return;
+    pending_.removed.assign(removed);
+    pending_.inserted = 0;
+    pending_.length_after = now - length;
   }
-  Edit edit;
-  edit.position = at;
-  if (type & SC_MOD_INSERTTEXT)
-    edit.inserted = text ? std::string_view(text, size) : Utf8Text().substr(at, size);
-  else if (type & SC_MOD_DELETETEXT)
-    edit.removed = text ? std::string_view(text, size) : std::string_view(removed_);
-  else
+  pending_.waiting = true;
+  pending_timer_.start();
+}
+
+void Memo::TellPendingEdit() {
+  if (!pending_.waiting)
     return;
+  pending_.waiting = false;
+  if (SendScintilla(SCI_GETLENGTH) != pending_.length_after)
+    return;  // the change was not made (out of memory)
+  const Edit edit{pending_.position, pending_.removed, Range(pending_.position, pending_.inserted)};
   for (const auto& listener : edit_listeners_)
     listener(edit);
-  removed_.clear();
+}
+
+// Bytes of the text in place; only a range that spans the buffer's gap moves it.
+std::string_view Memo::Range(std::size_t position, std::size_t size) const {
+  if (size == 0)
+    return {};
+  const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
+      SCI_GETRANGEPOINTER, static_cast<unsigned long>(position), static_cast<long>(size)));
+  return bytes ? std::string_view(bytes, size) : std::string_view();
 }
 
 template <typename Step>
@@ -239,6 +265,7 @@ void Memo::Guarded(Step&& step) {
   }
   if (SendScintilla(SCI_GETSTATUS) != SC_STATUS_OK)
     SendScintilla(SCI_SETSTATUS, long{SC_STATUS_OK});
+  TellPendingEdit();
 }
 
 std::unique_ptr<Memo::TextLoad> Memo::BeginTextLoad() {
@@ -486,6 +513,16 @@ QByteArray Memo::fromMimeData(const QMimeData* source, bool& rectangular) const 
 
 void Memo::dropEvent(QDropEvent* event) {
   Guarded([&] { QsciScintillaBase::dropEvent(event); });
+  if (!event->isAccepted())
+    return;
+  // Scintilla leaves the dropped text selected and its drop marker standing
+  // in for the caret: the drag is over as when it leaves, which takes the
+  // marker away and lets the caret blink, and the caret goes after the
+  // dropped text, as in a plain text control.
+  QDragLeaveEvent over;
+  QsciScintillaBase::dragLeaveEvent(&over);
+  const long end = std::max(SendScintilla(SCI_GETCURRENTPOS), SendScintilla(SCI_GETANCHOR));
+  SendScintilla(SCI_SETEMPTYSELECTION, static_cast<unsigned long>(end));
 }
 
 void Memo::inputMethodEvent(QInputMethodEvent* event) {

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QFont>
 #include <QStringView>
+#include <QTimer>
 
 #include <cstddef>
 #include <functional>
@@ -79,8 +80,9 @@ class Memo final : public QsciScintillaBase {
     std::string_view inserted;
   };
   // Called after every change made in the control (typing, deleting, paste,
-  // drop, undo, redo, a program's edit), in the order they happen; a load
-  // tells nothing, since its text comes whole. Listeners stay for the
+  // drop, undo, redo, a program's edit), in the order they happen: at the
+  // latest when the event loop is back, before any later change is told. A
+  // load tells nothing, since its text comes whole. Listeners stay for the
   // control's life.
   void ListenToEdits(std::function<void(const Edit&)> listener);
 
@@ -120,7 +122,9 @@ class Memo final : public QsciScintillaBase {
   void ApplyViewSettings();
   // Scintilla tells of changes only while someone listens and no load runs.
   void TellEdits(bool told);
-  void OnModified(int position, int type, const char* text, int length);
+  void OnModified(int position, int type, int length);
+  void TellPendingEdit();
+  std::string_view Range(std::size_t position, std::size_t size) const;
   void ShowSelection(bool shown);
   void FitScrollWidthToLongestLines();
   // Runs an editing step of the control; a step that runs out of memory
@@ -130,7 +134,16 @@ class Memo final : public QsciScintillaBase {
 
   bool focus_lent_to_popup_ = false;
   std::vector<std::function<void(const Edit&)>> edit_listeners_;
-  std::string removed_;
+  // The change Scintilla is about to make, told once it is made.
+  struct PendingEdit {
+    bool waiting = false;
+    std::size_t position = 0;
+    std::string removed;
+    std::size_t inserted = 0;
+    long length_after = 0;
+  };
+  PendingEdit pending_;
+  QTimer pending_timer_;
 };
 
 }  // namespace dide::ui
