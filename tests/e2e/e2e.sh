@@ -646,6 +646,63 @@ screen_reader() {
   kill "$listener" "$bus_launcher" 2>/dev/null || true
 }
 
+# A text dragged in from another program and dropped: the caret then stands
+# after it and blinks, and no drop marker is left. Read from the screen: the
+# window's pictures after the drop, taken over more than one blink, are two
+# (caret on, caret off) and the very two that a click at the same place
+# gives. The drag comes from tests/e2e/DragSource.cpp, which takes no focus.
+drop() {
+  local source=$1
+  printf '\xef\xbb\xbfabc' >"$folder/VUV_TEMP.TXT"
+  start_program
+  focus_window
+  "$source" 700 100 XYZ >"$folder.drag" 2>>"$log" &
+  local source_pid=$!
+  scratch+=("$folder.drag")
+  source_up() { xdotool search --onlyvisible --name '^drag-source$' >/dev/null 2>&1; }
+  wait_for source_up || fail "the drag source did not appear"
+  # Right of the text and below it: a drop there lands at its end.
+  local X Y
+  eval "$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y)=')"
+  local line_x=$((X + 200)) line_y=$((Y + 40))
+  xdotool mousemove 740 130 mousedown 1
+  sleep 0.2
+  xdotool mousemove 600 130
+  sleep 0.2
+  xdotool mousemove $((line_x + 10)) $line_y
+  sleep 0.2
+  xdotool mousemove $line_x $line_y
+  sleep 0.3
+  xdotool mouseup 1
+  wait "$source_pid" || true
+  [ "$(cat "$folder.drag")" = copy ] || fail "the drop was not taken: $(cat "$folder.drag")"
+  # Pictures of the window over 1.8 s; the caret blinks every half second.
+  pictures() {
+    local i
+    for i in $(seq 12); do
+      import -window "$window" rgb:- | md5sum | cut -d' ' -f1
+      sleep 0.15
+    done | sort -u
+  }
+  local after_drop after_click
+  after_drop=$(pictures)
+  screenshot "-dropped"
+  xdotool mousemove $line_x $line_y click 1
+  sleep 0.3
+  after_click=$(pictures)
+  [ "$(wc -l <<<"$after_drop")" -eq 2 ] ||
+    fail "after the drop the window is not in two pictures (a blinking caret): $(wc -l <<<"$after_drop")"
+  [ "$after_drop" = "$after_click" ] ||
+    fail "after the drop the window is not as a click there leaves it (a marker left, or no caret)"
+  pass "after the drop the caret blinks and no marker is left"
+  # The caret stands after the dropped text.
+  type_text "!"
+  xdotool key --clearmodifiers alt+F4
+  expect_exit "closed after the drop"
+  expect_file "$folder/VUV_TEMP.TXT" "ef bb bf $(hex_of_utf8 'abcXYZ!')" \
+    "the dropped text is in, the caret after it"
+}
+
 no_window_manager() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
   start_program
@@ -748,6 +805,7 @@ case "$scenario" in
   input-method) input_method ;;
   keep-text) keep_text ;;
   screen-reader) screen_reader ;;
+  drop) drop "$4" ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 echo "PASS [$scenario]"
