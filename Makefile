@@ -68,7 +68,7 @@ bench: build
 	build/linux/bench/codecs --benchmark_out=build/bench-codecs.json \
 	  --benchmark_out_format=json --benchmark_repetitions=3
 
-# Dide against FeatherPad, Mousepad, gedit, Geany and KWrite (installed by the script itself);
+# Dide against FeatherPad, Geany, KWrite, Kate, SciTE and l3afpad (installed by the script itself);
 # then `tools/perf-report` writes the README's benchmark section.
 bench-e2e: build
 	bench/e2e/run

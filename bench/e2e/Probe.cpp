@@ -1,18 +1,25 @@
 // The whole-program benchmark's stopwatch: runs one editor and measures it
 // the same way whatever editor it is, from outside.
 //
-//   e2e_probe [--cwd DIR] [--quiet SECONDS] [--timeout SECONDS] [--type KEYS]
-//             [--keep-typed] -- PROGRAM [ARGS...]
-//   e2e_probe --write-flush FILE   (the time to write and flush FILE's bytes)
+//   e2e_probe [--cwd DIR] [--quiet SECONDS] [--settle SECONDS] [--timeout SECONDS]
+//             [--type KEYS] [--keep-typed] -- PROGRAM [ARGS...]
+//   e2e_probe --write-flush FILE   (the time to save FILE's bytes crash-safely)
 //
 // Prints key=value lines:
 //   visible  seconds from exec to the first window of the process being mapped
+//   painted  seconds from exec to the first drawing inside that window once it
+//            is mapped (seen through the damage extension on the root window,
+//            watched from before the exec, so no early drawing is missed)
 //   idle     seconds from exec to the moment its CPU time stops growing after
 //            that (loaded and laid out: a window shown before its text is in
 //            has not finished); the process must then stay quiet for --quiet
-//            seconds (less than 2% of one processor)
+//            seconds (less than 2% of one processor). A process that is not
+//            quiet within --settle seconds of its first drawing is "busy"
+//            (it keeps working while idle, a blinking caret that costs much)
 //   cpu      the process's CPU seconds (all threads) up to idle
 //   peak_kib its peak resident memory (VmHWM) at idle
+//   idle_cpu the share of one processor it takes over the 5 s after that,
+//            left alone with its caret blinking (0.01 = 1%)
 // With --type KEYS, then, in the window made active, as a user would type
 // at the end of the text (the keys go through the X server's test
 // extension, as real ones do; a repaint is the first drawing reported to
@@ -21,7 +28,8 @@
 //   key      the median of the seconds from a key to its repaint, over KEYS
 //            keys ("a" and space in turn, one after the other's repaint)
 //   key_max  the longest of them
-//   key_cpu  the process's CPU seconds per key, up to quiet after the last
+//   key_cpu  the process's CPU seconds per key, up to quiet after the last,
+//            less what it takes while idle over the same time
 //   keys_drawn  how many keys were followed by a repaint within 5 s
 // and as many Ctrl+Z, so that an editor that asks before closing a changed
 // text has nothing to ask (--keep-typed leaves the keys in: a program that
@@ -46,12 +54,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -129,6 +139,19 @@ class XDisplay {
   // A mapped window (viewable) whose _NET_WM_PID is `pid`, searched through
   // the window manager's frames.
   Window FindVisible(pid_t pid) { return Search(DefaultRootWindow(display_), pid, 0); }
+
+  // The window's rectangle in the root window's coordinates.
+  bool Rectangle(Window window, int& x, int& y, int& width, int& height) {
+    XWindowAttributes attributes;
+    Window child = 0;
+    if (!XGetWindowAttributes(display_, window, &attributes) ||
+        !XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y,
+                               &child))
+      return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+  }
 
   void RequestClose(Window window) {
     SendMessage(window, window, wm_protocols_, static_cast<long>(wm_delete_window_), NoEventMask);
@@ -261,6 +284,79 @@ class XDisplay {
   Damage damage_ = 0;
 };
 
+// Every drawing on the screen, from a connection and a thread of its own:
+// the damage extension on the root window reports each rectangle drawn in
+// any window, with the moment it arrived. Watching starts before the
+// program runs, so its first drawing is seen however early it comes.
+class ScreenDrawing {
+ public:
+  ScreenDrawing() : display_(XOpenDisplay(nullptr)) {
+    int error_base = 0;
+    if (!display_ || !XDamageQueryExtension(display_, &event_base_, &error_base))
+      return;
+    damage_ = XDamageCreate(display_, DefaultRootWindow(display_), XDamageReportRawRectangles);
+    XSync(display_, False);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ScreenDrawing() {
+    stop_ = true;
+    if (thread_.joinable())
+      thread_.join();
+    if (display_) {
+      if (damage_)
+        XDamageDestroy(display_, damage_);
+      XCloseDisplay(display_);
+    }
+  }
+  ScreenDrawing(const ScreenDrawing&) = delete;
+  ScreenDrawing& operator=(const ScreenDrawing&) = delete;
+
+  // The first drawing inside the rectangle at or after `from`, once seen.
+  std::optional<Clock::time_point> FirstWithin(int x, int y, int width, int height,
+                                               Clock::time_point from) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const Drawn& d : drawn_) {
+      if (d.at >= from && d.x < x + width && x < d.x + d.width && d.y < y + height &&
+          y < d.y + d.height)
+        return d.at;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Drawn {
+    Clock::time_point at;
+    int x, y, width, height;
+  };
+
+  void Run() {
+    while (!stop_) {
+      while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != event_base_ + XDamageNotify)
+          continue;
+        const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // Only the first few thousand matter: the ones about the load.
+        if (drawn_.size() < 100000)
+          drawn_.push_back({Clock::now(), notify.area.x, notify.area.y, notify.area.width,
+                            notify.area.height});
+      }
+      pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+      poll(&connection, 1, 20);
+    }
+  }
+
+  ::Display* display_;
+  int event_base_ = 0;
+  Damage damage_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<Drawn> drawn_;
+  std::thread thread_;
+};
+
 struct Quiet {
   Clock::time_point busy_until;
   double cpu_at_busy;
@@ -308,74 +404,123 @@ std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double qu
   }
 }
 
+// WaitUntilQuiet, for at most `settle` seconds: a process still busy then
+// (one that keeps working while idle) is taken as it is at that moment.
+// Nothing if the process is gone or `deadline` passes.
+std::optional<Quiet> Settle(pid_t pid, double quiet, double settle, Clock::time_point deadline) {
+  const Clock::time_point from = Clock::now();
+  const Clock::time_point until =
+      std::min(deadline, from + std::chrono::duration_cast<Clock::duration>(
+                                    std::chrono::duration<double>(settle)));
+  if (std::optional<Quiet> done = WaitUntilQuiet(pid, from, quiet, until))
+    return done;
+  if (Clock::now() > deadline)
+    return std::nullopt;
+  const std::optional<double> cpu = CpuSeconds(pid);
+  if (!cpu)
+    return std::nullopt;
+  return Quiet{Clock::now(), *cpu};
+}
+
 struct Typing {
   std::optional<double> end_key;
   std::vector<double> keys;
   double cpu_per_key = 0;
 };
 
+struct TypingPace {
+  int count = 0;
+  bool keep = false;
+  // How long a key's repaint is waited for before the next key.
+  double repaint_within = 5.0;
+  // How long the process is given to go quiet between the steps.
+  double settle = 30.0;
+  // The share of a processor it takes while idle, taken off the keys' CPU.
+  double idle_rate = 0;
+};
+
 // Ctrl+End, then `count` keys, each after the other's repaint, then as
-// many Ctrl+Z unless `keep`; nothing if the process goes quiet too late
-// or is gone.
-std::optional<Typing> TypeAtTheEnd(XDisplay& display, Window window, pid_t pid, int count,
-                                   bool keep, Clock::time_point deadline) {
+// many Ctrl+Z unless `keep`; nothing if the process is gone or `deadline`
+// passes.
+std::optional<Typing> TypeAtTheEnd(XDisplay& display, Window window, pid_t pid,
+                                   const TypingPace& pace, Clock::time_point deadline) {
   constexpr double kQuiet = 1.0;
-  constexpr double kRepaintWithin = 5.0;
   display.Activate(window);
   Pause(0.3);
-  if (!WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline))
+  if (!Settle(pid, kQuiet, pace.settle, deadline))
     return std::nullopt;
   display.WatchDrawing(window);
   Typing typing;
   display.ForgetDrawing();
   Clock::time_point pressed = Clock::now();
   display.Key(XK_End, true);
-  if (display.WaitForDrawing(kRepaintWithin))
+  if (display.WaitForDrawing(pace.repaint_within))
     typing.end_key = Seconds(pressed, Clock::now());
-  const std::optional<Quiet> before = WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline);
+  const std::optional<Quiet> before = Settle(pid, kQuiet, pace.settle, deadline);
   if (!before)
     return std::nullopt;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < pace.count; ++i) {
     display.ForgetDrawing();
     pressed = Clock::now();
     display.Key(i % 2 ? XK_space : XK_a, false);
-    if (display.WaitForDrawing(kRepaintWithin))
+    if (display.WaitForDrawing(pace.repaint_within))
       typing.keys.push_back(Seconds(pressed, Clock::now()));
     // A typist's pace, well apart: the next key finds the editor at rest.
     Pause(0.1);
   }
-  const std::optional<Quiet> after = WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline);
+  const std::optional<Quiet> after = Settle(pid, kQuiet, pace.settle, deadline);
   if (!after)
     return std::nullopt;
-  typing.cpu_per_key = (after->cpu_at_busy - before->cpu_at_busy) / count;
-  if (keep)
+  const double idle = pace.idle_rate * Seconds(before->busy_until, after->busy_until);
+  typing.cpu_per_key =
+      std::max(0.0, after->cpu_at_busy - before->cpu_at_busy - idle) / pace.count;
+  if (pace.keep)
     return typing;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < pace.count; ++i) {
     display.Key(XK_z, true);
     Pause(0.02);
   }
-  if (!WaitUntilQuiet(pid, Clock::now(), kQuiet, deadline))
+  if (!Settle(pid, kQuiet, pace.settle, deadline))
     return std::nullopt;
   return typing;
 }
 
+bool WriteAll(const std::string& name, const std::string& bytes) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0)
+    return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  const bool flushed = fsync(fd) == 0;
+  return close(fd) == 0 && flushed;
+}
+
+// A crash-safe save of FILE's bytes over a file already on the disk, as a
+// program that keeps its text in a file saves it: a temporary file beside
+// it written and flushed, renamed over it, the folder flushed.
 int WriteFlush(const char* path) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string target = std::string(path) + ".write-flush";
-  const Clock::time_point start = Clock::now();
-  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0)
+  const std::string temporary = target + ".tmp";
+  std::string folder = path;
+  folder = folder.find('/') == std::string::npos ? "." : folder.substr(0, folder.rfind('/') + 1);
+  if (!WriteAll(target, bytes))
     return 1;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0)
-      return 1;
-    done += static_cast<std::size_t>(n);
-  }
-  fsync(fd);
-  close(fd);
+  const Clock::time_point start = Clock::now();
+  if (!WriteAll(temporary, bytes) || rename(temporary.c_str(), target.c_str()) != 0)
+    return 1;
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || fsync(dir) != 0)
+    return 1;
+  close(dir);
   std::printf("write_flush=%.6f\n", Seconds(start, Clock::now()));
   unlink(target.c_str());
   return 0;
@@ -388,7 +533,7 @@ int main(int argc, char** argv) {
   double quiet = 2.0;
   double timeout = 300;
   int type_keys = 0;
-  bool keep_typed = false;
+  TypingPace pace;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -398,12 +543,16 @@ int main(int argc, char** argv) {
       cwd = argv[++i];
     } else if (arg == "--quiet" && i + 1 < argc) {
       quiet = std::atof(argv[++i]);
+    } else if (arg == "--settle" && i + 1 < argc) {
+      pace.settle = std::atof(argv[++i]);
+    } else if (arg == "--repaint-within" && i + 1 < argc) {
+      pace.repaint_within = std::atof(argv[++i]);
     } else if (arg == "--timeout" && i + 1 < argc) {
       timeout = std::atof(argv[++i]);
     } else if (arg == "--type" && i + 1 < argc) {
       type_keys = std::atoi(argv[++i]);
     } else if (arg == "--keep-typed") {
-      keep_typed = true;
+      pace.keep = true;
     } else if (arg == "--") {
       ++i;
       break;
@@ -422,6 +571,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "e2e_probe: the display has no XTEST or DAMAGE extension\n");
     return 2;
   }
+  ScreenDrawing drawing;
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -450,7 +600,9 @@ int main(int argc, char** argv) {
 
   // Visible: polled every two milliseconds.
   Window window = 0;
+  Clock::time_point not_yet = start;
   while (!(window = display.FindVisible(pid))) {
+    not_yet = Clock::now();
     if (exited()) {
       std::printf("visible=exited\n");
       report_exit();
@@ -464,24 +616,63 @@ int main(int argc, char** argv) {
   std::printf("visible=%.4f\n", Seconds(start, visible));
   std::fflush(stdout);
 
-  // Idle: the process has loaded and laid out its text.
+  // Painted: its first drawing once mapped.
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
-  const std::optional<Quiet> idle = WaitUntilQuiet(pid, visible, quiet, deadline);
-  if (!idle)
+  std::optional<Clock::time_point> painted;
+  for (;;) {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (display.Rectangle(window, x, y, width, height) &&
+        (painted = drawing.FirstWithin(x, y, width, height, not_yet)))
+      break;
+    if (exited() || Clock::now() > deadline)
+      return give_up("painted");
+    Pause(0.01);
+  }
+  std::printf("painted=%.4f\n", Seconds(start, *painted));
+  std::fflush(stdout);
+
+  // Idle: the process has loaded and laid out its text.
+  const Clock::time_point settle_until =
+      std::min(deadline, *painted + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(pace.settle)));
+  const std::optional<Quiet> idle = WaitUntilQuiet(pid, visible, quiet, settle_until);
+  if (!idle && (Clock::now() > deadline || exited()))
     return give_up("idle");
-  std::printf("idle=%.4f\ncpu=%.4f\npeak_kib=%ld\n", Seconds(start, idle->busy_until),
-              idle->cpu_at_busy, PeakKib(pid));
+  const std::optional<double> cpu_at_idle = CpuSeconds(pid);
+  if (!cpu_at_idle)
+    return give_up("idle");
+  if (idle) {
+    std::printf("idle=%.4f\ncpu=%.4f\n", Seconds(start, idle->busy_until), idle->cpu_at_busy);
+  } else {
+    std::printf("idle=busy\ncpu=%.4f\n", *cpu_at_idle);
+  }
+  std::printf("peak_kib=%ld\n", PeakKib(pid));
+  std::fflush(stdout);
+
+  // Left alone with its caret blinking.
+  constexpr double kIdleSpan = 5.0;
+  const Clock::time_point idle_from = Clock::now();
+  Pause(kIdleSpan);
+  const std::optional<double> cpu_after_idle = CpuSeconds(pid);
+  if (!cpu_after_idle)
+    return give_up("idle_cpu");
+  pace.idle_rate = (*cpu_after_idle - *cpu_at_idle) / Seconds(idle_from, Clock::now());
+  std::printf("idle_cpu=%.5f\n", pace.idle_rate);
   std::fflush(stdout);
 
   if (type_keys > 0) {
     // Typing a few keys takes seconds; an editor that has not finished in
-    // a minute and a half is reported as timed out, and the run goes on.
+    // a few minutes is reported as timed out, and the run goes on.
     const Clock::time_point typing_deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(std::min(timeout, 90.0)));
+                           std::chrono::duration<double>(std::min(timeout, 180.0)));
+    pace.count = type_keys;
     const std::optional<Typing> typing =
-        TypeAtTheEnd(display, window, pid, type_keys, keep_typed, typing_deadline);
+        TypeAtTheEnd(display, window, pid, pace, typing_deadline);
     if (!typing)
       return give_up("key");
     std::vector<double> keys = typing->keys;
