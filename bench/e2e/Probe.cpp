@@ -145,8 +145,7 @@ class XDisplay {
     XWindowAttributes attributes;
     Window child = 0;
     if (!XGetWindowAttributes(display_, window, &attributes) ||
-        !XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y,
-                               &child))
+        !XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
       return false;
     width = attributes.width;
     height = attributes.height;
@@ -340,8 +339,8 @@ class ScreenDrawing {
         const std::lock_guard<std::mutex> lock(mutex_);
         // Only the first few thousand matter: the ones about the load.
         if (drawn_.size() < 100000)
-          drawn_.push_back({Clock::now(), notify.area.x, notify.area.y, notify.area.width,
-                            notify.area.height});
+          drawn_.push_back(
+              {Clock::now(), notify.area.x, notify.area.y, notify.area.width, notify.area.height});
       }
       pollfd connection{ConnectionNumber(display_), POLLIN, 0};
       poll(&connection, 1, 20);
@@ -409,9 +408,9 @@ std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double qu
 // Nothing if the process is gone or `deadline` passes.
 std::optional<Quiet> Settle(pid_t pid, double quiet, double settle, Clock::time_point deadline) {
   const Clock::time_point from = Clock::now();
-  const Clock::time_point until =
-      std::min(deadline, from + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(settle)));
+  const Clock::time_point until = std::min(
+      deadline,
+      from + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settle)));
   if (std::optional<Quiet> done = WaitUntilQuiet(pid, from, quiet, until))
     return done;
   if (Clock::now() > deadline)
@@ -472,8 +471,7 @@ std::optional<Typing> TypeAtTheEnd(XDisplay& display, Window window, pid_t pid,
   if (!after)
     return std::nullopt;
   const double idle = pace.idle_rate * Seconds(before->busy_until, after->busy_until);
-  typing.cpu_per_key =
-      std::max(0.0, after->cpu_at_busy - before->cpu_at_busy - idle) / pace.count;
+  typing.cpu_per_key = std::max(0.0, after->cpu_at_busy - before->cpu_at_busy - idle) / pace.count;
   if (pace.keep)
     return typing;
   for (int i = 0; i < pace.count; ++i) {
@@ -671,8 +669,7 @@ int main(int argc, char** argv) {
         Clock::now() + std::chrono::duration_cast<Clock::duration>(
                            std::chrono::duration<double>(std::min(timeout, 180.0)));
     pace.count = type_keys;
-    const std::optional<Typing> typing =
-        TypeAtTheEnd(display, window, pid, pace, typing_deadline);
+    const std::optional<Typing> typing = TypeAtTheEnd(display, window, pid, pace, typing_deadline);
     if (!typing)
       return give_up("key");
     std::vector<double> keys = typing->keys;
