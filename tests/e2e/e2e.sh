@@ -703,6 +703,30 @@ drop() {
     "the dropped text is in, the caret after it"
 }
 
+# What other programs get from a copy: LF breaks, through the clipboard
+# (Ctrl+C) and the primary selection alike; what comes back in is CR LF.
+copy() {
+  printf '\xef\xbb\xbfa\r\n日\r\n' >"$folder/VUV_TEMP.TXT"
+  start_program
+  focus_window
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  local want
+  want=$(hex_of_utf8 $'a\n日\n')
+  copied() { [ "$(xclip -selection "$1" -o 2>/dev/null | od -An -tx1 -v | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" = "$want" ]; }
+  wait_for copied clipboard ||
+    fail "the clipboard holds [$(xclip -selection clipboard -o 2>&1 | od -An -tx1)], expected [$want]"
+  pass "Ctrl+C gives the clipboard LF breaks"
+  wait_for copied primary ||
+    fail "the primary selection holds [$(xclip -selection primary -o 2>&1 | od -An -tx1)], expected [$want]"
+  pass "the selection gives the primary selection LF breaks"
+  xdotool key --clearmodifiers ctrl+End
+  paste_text $'x\ny'
+  xdotool key --clearmodifiers alt+F4
+  expect_exit "closed after the copy"
+  expect_file "$folder/VUV_TEMP.TXT" "ef bb bf $(hex_of_utf8 $'a\r\n日\r\nx\r\ny')" \
+    "a paste with LF comes in with CR LF"
+}
+
 no_window_manager() {
   printf 'A' >"$folder/VUV_TEMP.TXT"
   start_program
@@ -806,6 +830,7 @@ case "$scenario" in
   keep-text) keep_text ;;
   screen-reader) screen_reader ;;
   drop) drop "$4" ;;
+  copy) copy ;;
   *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
 echo "PASS [$scenario]"

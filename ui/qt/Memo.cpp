@@ -511,6 +511,12 @@ QByteArray Memo::fromMimeData(const QMimeData* source, bool& rectangular) const 
   return ControlUtf8(ControlForm(source->text()));
 }
 
+QMimeData* Memo::toMimeData(const QByteArray& text, bool rectangular) const {
+  QByteArray lf = text;
+  lf.replace("\r\n", "\n");
+  return QsciScintillaBase::toMimeData(lf, rectangular);
+}
+
 void Memo::dropEvent(QDropEvent* event) {
   Guarded([&] { QsciScintillaBase::dropEvent(event); });
   if (!event->isAccepted())

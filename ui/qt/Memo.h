@@ -113,6 +113,9 @@ class Memo final : public QsciScintillaBase {
   // with its line breaks made CR LF, because the control's text never holds
   // a U+0000 and has CR LF breaks only.
   QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
+  // A copied or dragged text goes to other programs with LF breaks, as
+  // Linux programs write them.
+  QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
   void inputMethodEvent(QInputMethodEvent* event) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void dropEvent(QDropEvent* event) override;
