@@ -89,9 +89,15 @@ test-dist: dist
 	tools/test-dist
 
 # For the current user under ~/.local: the program keeps its two files beside
-# its executable, so it must live where the user may write.
-install: build
-	cmake --install build/linux --prefix $(HOME)/.local
+# its executable, so it must live where the user may write. The program alone,
+# a release build, installed stripped; PREFIX and INSTALL_BUILD (its build
+# folder) may be given.
+PREFIX ?= $(HOME)/.local
+INSTALL_BUILD ?= build/linux-release
+install: deps-linux
+	cmake --preset linux-release -B $(INSTALL_BUILD)
+	cmake --build $(INSTALL_BUILD) -j $(JOBS) --target dide
+	cmake --install $(INSTALL_BUILD) --prefix $(PREFIX) --strip
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -373,8 +373,21 @@ install() {
   root=$(mktemp -d "${TMPDIR:-/tmp}/dide-install.XXXXXX")
   scratch+=("$root")
   prefix=$root/prefix
-  cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+  # As the user installs it: make install, here into a prefix and a build
+  # folder of the test's own (under the test build's folder).
+  local made=$build/install-release
+  scratch+=("$made")
+  make -C "$(dirname "$0")/../.." install PREFIX="$prefix" INSTALL_BUILD="$made" \
+    JOBS=4 >>"$log" 2>&1 || fail "make install failed"
   [ -x "$prefix/bin/dide" ] || fail "no bin/dide"
+  grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$made/CMakeCache.txt" || fail "not a release build"
+  local built
+  built=$(find "$made" -path '*/CMakeFiles' -prune -o -type f -perm -u+x -print)
+  [ "$built" = "$made/app/dide" ] || fail "make install built more than the program: $built"
+  [ ! -e "$made/tests" ] || fail "make install configured the tests"
+  readelf -S --wide "$prefix/bin/dide" | grep -qE '\.(symtab|debug_info) ' &&
+    fail "the installed program is not stripped"
+  pass "make install built the program alone, a release build, and installed it stripped ($(stat -c %s "$prefix/bin/dide") bytes)"
   local entry=$prefix/share/applications/dide.desktop
   [ -f "$entry" ] || fail "no desktop entry"
   desktop-file-validate "$entry" || fail "the desktop entry is not valid"
