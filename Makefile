@@ -59,7 +59,7 @@ test-windows: win32
 
 # Each fuzz target on its seed corpus plus a short bounded run.
 test-fuzz:
-	@if [ -x tools/run-fuzz ]; then tools/run-fuzz --short; else echo "no fuzz targets yet"; fi
+	tools/run-fuzz --short
 
 run: build
 	tools/run-linux

@@ -46,23 +46,4 @@ struct AnsiBytes {
 // save that keeps every character writes UTF-8 instead.
 AnsiBytes TextToAnsi(std::uint32_t code_page, std::u16string_view text);
 
-// TextToAnsi in its two passes, for memory the caller has: making the encoder
-// measures the bytes, Write writes them and tells whether they are exact.
-// The text must outlive the encoder. Throws std::bad_alloc.
-class AnsiEncoder {
- public:
-  AnsiEncoder(std::uint32_t code_page, std::u16string_view text);
-
-  std::size_t Size() const { return size_; }
-  // Writes the Size() bytes to `out`, which must hold as many; false when a
-  // character had no exact mapping.
-  bool Write(std::byte* out) const;
-
- private:
-  std::uint32_t code_page_;
-  std::u16string_view text_;
-  std::size_t size_ = 0;
-  bool exact_ = true;  // where measuring tells
-};
-
 }  // namespace dide::sys

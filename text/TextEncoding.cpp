@@ -14,42 +14,41 @@ constexpr std::uint32_t kUtf8CodePage = 65001;
 
 }  // namespace
 
-TextEncoding::TextEncoding(std::u16string_view name, std::uint32_t code_page,
-                           std::span<const std::byte> mark)
-    : name_(name), code_page_(code_page), mark_size_(std::min(mark.size(), sizeof mark_)) {
+TextEncoding::TextEncoding(std::uint32_t code_page, std::span<const std::byte> mark)
+    : code_page_(code_page), mark_size_(std::min(mark.size(), sizeof mark_)) {
   std::copy_n(mark.begin(), mark_size_, mark_);
 }
 
 const TextEncoding& TextEncoding::UTF8() {
-  static const TextEncoding encoding(u"UTF8", kUtf8CodePage, kUtf8Mark);
+  static const TextEncoding encoding(kUtf8CodePage, kUtf8Mark);
   return encoding;
 }
 
 const TextEncoding& TextEncoding::UTF7() {
-  static const TextEncoding encoding(u"UTF7", 65000, {});
+  static const TextEncoding encoding(65000, {});
   return encoding;
 }
 
 const TextEncoding& TextEncoding::Unicode() {
-  static const TextEncoding encoding(u"Unicode", 1200, kLittleEndianMark);
+  static const TextEncoding encoding(1200, kLittleEndianMark);
   return encoding;
 }
 
 const TextEncoding& TextEncoding::BigEndianUnicode() {
-  static const TextEncoding encoding(u"BigEndianUnicode", 1201, kBigEndianMark);
+  static const TextEncoding encoding(1201, kBigEndianMark);
   return encoding;
 }
 
 const TextEncoding& TextEncoding::ASCII() {
   // US-ASCII; this program never converts with it, so the number is only a name.
-  static const TextEncoding encoding(u"ASCII", 20127, {});
+  static const TextEncoding encoding(20127, {});
   return encoding;
 }
 
 const TextEncoding& TextEncoding::ANSI() {
   // Where the ANSI code page is UTF-8 its files carry the UTF-8 mark, but the
   // member stays distinct from UTF8.
-  static const TextEncoding encoding(u"ANSI", sys::AnsiCodePage(),
+  static const TextEncoding encoding(sys::AnsiCodePage(),
                                      sys::AnsiCodePage() == kUtf8CodePage
                                          ? std::span<const std::byte>(kUtf8Mark)
                                          : std::span<const std::byte>());

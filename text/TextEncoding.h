@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace dide {
 
@@ -27,15 +26,12 @@ class TextEncoding {
   std::uint32_t CodePage() const { return code_page_; }
   // The byte-order mark, empty where the encoding has none.
   std::span<const std::byte> Mark() const { return {mark_, mark_size_}; }
-  // The member's name as the program's text uses it, e.g. "UTF8".
-  std::u16string_view Name() const { return name_; }
 
   friend bool operator==(const TextEncoding& a, const TextEncoding& b) { return &a == &b; }
 
  private:
-  TextEncoding(std::u16string_view name, std::uint32_t code_page, std::span<const std::byte> mark);
+  TextEncoding(std::uint32_t code_page, std::span<const std::byte> mark);
 
-  std::u16string_view name_;
   std::uint32_t code_page_;
   std::byte mark_[3] = {};
   std::size_t mark_size_ = 0;

@@ -23,12 +23,6 @@ class ByteBuffer {
   std::span<std::byte> Span() { return {data_.get(), size_}; }
   std::span<const std::byte> Span() const { return {data_.get(), size_}; }
 
-  // Forgets the bytes past `size` (which must not exceed Size()).
-  void Shrink(std::size_t size) {
-    if (size < size_)
-      size_ = size;
-  }
-
  private:
   std::unique_ptr<std::byte[]> data_;
   std::size_t size_ = 0;

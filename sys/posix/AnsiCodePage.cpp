@@ -19,12 +19,4 @@ AnsiBytes TextToAnsi(std::uint32_t, std::u16string_view text) {
   return {ByteBuffer(), text.empty()};
 }
 
-AnsiEncoder::AnsiEncoder(std::uint32_t code_page, std::u16string_view text)
-    : code_page_(code_page), text_(text), exact_(text.empty()) {}
-
-bool AnsiEncoder::Write(std::byte*) const {
-  static_cast<void>(code_page_);
-  return exact_;
-}
-
 }  // namespace dide::sys

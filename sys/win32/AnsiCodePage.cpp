@@ -64,15 +64,25 @@ AnsiText AnsiToText(std::uint32_t code_page, std::span<const std::byte> bytes) {
   return result;
 }
 
-AnsiBytes TextToAnsi(std::uint32_t code_page, std::u16string_view text) {
-  const AnsiEncoder encoder(code_page, text);
-  AnsiBytes result;
-  result.bytes = ByteBuffer(encoder.Size());
-  result.exact = encoder.Write(result.bytes.Data());
-  return result;
-}
-
 namespace {
+
+// The bytes of a text in a code page, in two passes: making the encoder
+// measures them, Write writes them and tells whether they are exact.
+class AnsiEncoder {
+ public:
+  AnsiEncoder(std::uint32_t code_page, std::u16string_view text);
+
+  std::size_t Size() const { return size_; }
+  // Writes the Size() bytes to `out`, which must hold as many; false when a
+  // character had no exact mapping.
+  bool Write(std::byte* out) const;
+
+ private:
+  std::uint32_t code_page_;
+  std::u16string_view text_;
+  std::size_t size_ = 0;
+  bool exact_ = true;  // where measuring tells
+};
 
 // The exact conversion takes no best fit, and it tells whether the default
 // character was needed. UTF-8 takes neither flag; there only a lone
@@ -100,8 +110,6 @@ int ConvertToAnsi(UINT code_page, std::u16string_view text, bool exact, char* ou
   return written;
 }
 
-}  // namespace
-
 // Where every character has its own bytes, those are also what the best-fit
 // conversion writes, so the exact conversion does; otherwise the bytes are
 // the best-fit substitutes and "?" that Windows writes.
@@ -127,6 +135,16 @@ bool AnsiEncoder::Write(std::byte* out) const {
                     &used_default) != length)
     ThrowLastError();
   return exact_ && !used_default;
+}
+
+}  // namespace
+
+AnsiBytes TextToAnsi(std::uint32_t code_page, std::u16string_view text) {
+  const AnsiEncoder encoder(code_page, text);
+  AnsiBytes result;
+  result.bytes = ByteBuffer(encoder.Size());
+  result.exact = encoder.Write(result.bytes.Data());
+  return result;
 }
 
 }  // namespace dide::sys

@@ -116,7 +116,7 @@ TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
       const bool cut = decoded.find(u'\0') != std::u16string::npos;
 
       const ControlText got = DecodeForControl(*encoding, bytes, kUtf8);
-      ASSERT_EQ(got.text, expected) << encoding->Name().size() << " round " << round;
+      ASSERT_EQ(got.text, expected) << "code page " << encoding->CodePage() << " round " << round;
       ASSERT_EQ(got.complete, complete && !cut) << "round " << round;
       // The same two passes into memory the caller has: exactly the text,
       // nothing written past it.

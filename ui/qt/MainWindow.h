@@ -43,9 +43,6 @@ class MainWindow final : public QWidget, public Form {
   // without a word to the window system.
   void ForgetTheDisplay() { display_lost_ = true; }
 
-  // The frame the window manager announced before the first show.
-  const FrameExtents& AnnouncedFrame() const { return announced_frame_; }
-
   Memo& Memo1Widget() { return *memo1_; }
   SimpleStatusBar& StatusBar1Widget() { return *status_bar1_; }
   Memo& MemoTWidget() { return *memot_; }
