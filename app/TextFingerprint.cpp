@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "sys/Fingerprint.h"
+#include "util/Fingerprint.h"
 
 namespace dide {
 namespace {
@@ -25,14 +25,14 @@ class FingerprintSink final : public TextPartSink {
     fingerprinter_.Add(std::as_bytes(std::span(units.data(), units.size())));
   }
 
-  sys::Fingerprinter fingerprinter_;
+  Fingerprinter fingerprinter_;
 };
 
 }  // namespace
 
 std::optional<TextFingerprint> FingerprintOfText(const TextControl& control) {
   if (const std::optional<std::span<const std::byte>> own = control.OwnFormBytes())
-    return TextFingerprint{own->size(), sys::FingerprintOf(*own)};
+    return TextFingerprint{own->size(), FingerprintOf(*own)};
   try {
     FingerprintSink sink;
     control.ReadTextInParts(sink);

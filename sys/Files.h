@@ -75,7 +75,7 @@ bool PathIsTaken(const Path& path);
 // failure when the path cannot be examined.
 Status FileSize(const Path& path, std::uint64_t& size);
 
-// The fingerprint (see sys/Fingerprint.h) of the file's bytes, read piece by
+// The fingerprint (see util/Fingerprint.h) of the file's bytes, read piece by
 // piece so that no copy of the whole is held; `size` receives the number of
 // bytes read. Opens the file as ReadWholeFile does and fails like it.
 Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size);

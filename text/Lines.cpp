@@ -4,13 +4,13 @@
 #include <new>
 
 #include "sys/Files.h"
-#include "sys/Fingerprint.h"
 #include "text/ChunkEncoder.h"
 #include "text/Codec.h"
 #include "text/ControlText.h"
 #include "text/TextChunks.h"
 #include "text/Utf8FormChunks.h"
 #include "text/Utf8FormLoad.h"
+#include "util/Fingerprint.h"
 
 namespace dide {
 namespace {
@@ -152,7 +152,7 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
     return read;
   if (report) {
     report->file_size = bytes.Size();
-    report->file_fingerprint = sys::FingerprintOf(bytes.Span());
+    report->file_fingerprint = FingerprintOf(bytes.Span());
   }
 
   // The encoding is recorded before anything is decoded, so it stays

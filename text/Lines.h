@@ -21,7 +21,7 @@ struct LoadReport {
   // was ill-formed, the ANSI code page met bytes it does not define, or the
   // text was cut at a U+0000. Meaningful only after a successful load.
   bool complete = false;
-  // The file's length and the fingerprint of its bytes (sys/Fingerprint.h),
+  // The file's length and the fingerprint of its bytes (util/Fingerprint.h),
   // as they were read: the close tells by them whether another program has
   // changed the file since. Set once the bytes are read, even when decoding
   // them then fails.

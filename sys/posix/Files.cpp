@@ -20,11 +20,11 @@
 #include <new>
 #include <string>
 
-#include "sys/Fingerprint.h"
 #include "sys/posix/Errno.h"
 #include "sys/posix/FolderOf.h"
 #include "sys/posix/NativePath.h"
 #include "sys/posix/UniqueFd.h"
+#include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <new>
 
-#include "sys/Fingerprint.h"
 #include "sys/win32/LastError.h"
 #include "sys/win32/UniqueHandle.h"
 #include "sys/win32/Wide.h"
+#include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {

@@ -20,9 +20,9 @@
 #include <string>
 
 #include "sys/Files.h"
-#include "sys/Fingerprint.h"
 #include "sys/posix/NativePath.h"
 #include "tests/unit/TempDir.h"
+#include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {

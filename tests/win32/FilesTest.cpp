@@ -14,9 +14,9 @@
 
 #include "sys/ExecutablePath.h"
 #include "sys/Files.h"
-#include "sys/Fingerprint.h"
 #include "sys/win32/ModulePath.h"
 #include "tests/win32/WinTestSupport.h"
+#include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {

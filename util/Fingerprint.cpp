@@ -1,10 +1,10 @@
-#include "sys/Fingerprint.h"
+#include "util/Fingerprint.h"
 
 // Header-only, so that the Windows builds need no xxHash library.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
-namespace dide::sys {
+namespace dide {
 
 struct Fingerprinter::State {
   XXH3_state_t xxh3;
@@ -31,4 +31,4 @@ std::uint64_t FingerprintOf(std::span<const std::byte> bytes) {
   return XXH3_64bits(bytes.data(), bytes.size());
 }
 
-}  // namespace dide::sys
+}  // namespace dide

@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-namespace dide::sys {
+namespace dide {
 
 class Fingerprinter {
  public:
@@ -32,4 +32,4 @@ class Fingerprinter {
 // The fingerprint of `bytes` in one piece.
 std::uint64_t FingerprintOf(std::span<const std::byte> bytes);
 
-}  // namespace dide::sys
+}  // namespace dide
