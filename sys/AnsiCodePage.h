@@ -14,9 +14,12 @@
 
 namespace dide::sys {
 
+// UTF-8 as a code page.
+inline constexpr std::uint32_t kUtf8CodePage = 65001;
+
 // The ANSI code page, read from the system at its first call and kept for the
 // rest of the run. Linux designates none; its system encoding is UTF-8, so it
-// is 65001 there.
+// is kUtf8CodePage there.
 std::uint32_t AnsiCodePage();
 
 struct AnsiText {

@@ -14,20 +14,19 @@
 #include <string_view>
 
 #include "sys/AnsiCodePage.h"
+#include "text/TextEncoding.h"
 
 namespace dide {
 
 class AnsiCodec {
  public:
-  static constexpr std::uint32_t kUtf8CodePage = 65001;
-
   explicit constexpr AnsiCodec(std::uint32_t code_page) : code_page_(code_page) {}
   // The codec of the ANSI encoding's code page (TextEncoding::ANSI()).
   static AnsiCodec System();
 
   std::uint32_t CodePage() const { return code_page_; }
   // Whether this is UTF-8, converted by the text layer's own kernels.
-  bool IsUtf8() const { return code_page_ == kUtf8CodePage; }
+  bool IsUtf8() const { return code_page_ == sys::kUtf8CodePage; }
 
   // Bytes to text. Never fails for want of a mapping: at 65001 each
   // ill-formed sequence becomes U+FFFD per maximal subpart
@@ -42,5 +41,11 @@ class AnsiCodec {
  private:
   std::uint32_t code_page_;
 };
+
+// Whether the encoding's bytes are UTF-8: UTF8 itself, or ANSI where `ansi`
+// is UTF-8.
+inline bool WritesUtf8(const TextEncoding& encoding, AnsiCodec ansi = AnsiCodec::System()) {
+  return encoding == TextEncoding::UTF8() || (encoding == TextEncoding::ANSI() && ansi.IsUtf8());
+}
 
 }  // namespace dide

@@ -1,8 +1,10 @@
 #pragma once
 // The characters the text layer's rules turn on, named once for the codecs,
 // their kernels and the save's chunks: the two halves of a line break (as
-// UTF-16 units and as the bytes UTF-8 writes for them) and the halves of a
-// UTF-16 surrogate pair.
+// UTF-16 units and as the bytes UTF-8 writes for them), and the halves of a
+// UTF-16 surrogate pair (util/Utf16.h).
+
+#include "util/Utf16.h"
 
 namespace dide {
 
@@ -10,15 +12,5 @@ inline constexpr char16_t kCR = u'\r';
 inline constexpr char16_t kLF = u'\n';
 inline constexpr unsigned char kCRByte = 0x0D;
 inline constexpr unsigned char kLFByte = 0x0A;
-
-constexpr bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-constexpr bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-constexpr bool IsSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDFFF;
-}
 
 }  // namespace dide

@@ -21,10 +21,7 @@ class ChunkEncoder {
   // `ansi` converts the ANSI encoding: the system's code page, unless a test
   // names another.
   explicit ChunkEncoder(const TextEncoding& encoding, AnsiCodec ansi = AnsiCodec::System())
-      : encoding_(encoding),
-        ansi_codec_(ansi),
-        utf8_bytes_(encoding == TextEncoding::UTF8() ||
-                    (encoding == TextEncoding::ANSI() && ansi.IsUtf8())) {}
+      : encoding_(encoding), ansi_codec_(ansi), utf8_bytes_(WritesUtf8(encoding, ansi)) {}
 
   // The chunk's bytes, without a mark; valid until the next call and while
   // the chunk is (UTF-16 in this processor's byte order is the chunk's own
@@ -44,7 +41,6 @@ class ChunkEncoder {
 
   const TextEncoding& encoding_;
   AnsiCodec ansi_codec_;
-  // UTF-8, or ANSI at code page 65001, whose bytes are the same.
   bool utf8_bytes_;
   bool exact_ = true;
   // UTF-8 and UTF-16 in the other byte order are written into one buffer,

@@ -23,7 +23,7 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
     : bytes_(bytes) {
   std::size_t count = 0;  // the UTF-16 units to scan
   const bool ansi_utf8 = encoding == TextEncoding::ANSI() && ansi.IsUtf8();
-  if (encoding == TextEncoding::UTF8() || ansi_utf8) {
+  if (WritesUtf8(encoding, ansi)) {
     // The fast strict scan first: it decides for almost every file.
     const simd::Utf8Scan scan = simd::ScanUtf8(BytesOf(bytes), bytes.size());
     if (!scan.well_formed) {

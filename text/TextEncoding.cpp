@@ -10,7 +10,6 @@ namespace {
 constexpr std::byte kUtf8Mark[] = {std::byte{0xEF}, std::byte{0xBB}, std::byte{0xBF}};
 constexpr std::byte kLittleEndianMark[] = {std::byte{0xFF}, std::byte{0xFE}};
 constexpr std::byte kBigEndianMark[] = {std::byte{0xFE}, std::byte{0xFF}};
-constexpr std::uint32_t kUtf8CodePage = 65001;
 
 }  // namespace
 
@@ -20,7 +19,7 @@ TextEncoding::TextEncoding(std::uint32_t code_page, std::span<const std::byte> m
 }
 
 const TextEncoding& TextEncoding::UTF8() {
-  static const TextEncoding encoding(kUtf8CodePage, kUtf8Mark);
+  static const TextEncoding encoding(sys::kUtf8CodePage, kUtf8Mark);
   return encoding;
 }
 
@@ -49,7 +48,7 @@ const TextEncoding& TextEncoding::ANSI() {
   // Where the ANSI code page is UTF-8 its files carry the UTF-8 mark, but the
   // member stays distinct from UTF8.
   static const TextEncoding encoding(sys::AnsiCodePage(),
-                                     sys::AnsiCodePage() == kUtf8CodePage
+                                     sys::AnsiCodePage() == sys::kUtf8CodePage
                                          ? std::span<const std::byte>(kUtf8Mark)
                                          : std::span<const std::byte>());
   return encoding;

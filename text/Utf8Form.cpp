@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "text/Utf8Step.h"
 #include "text/simd/Utf8Decode.h"
 #include "text/simd/Utf8Encode.h"
+#include "util/Utf16.h"
+#include "util/Utf8.h"
 
 namespace dide {
 namespace {
@@ -28,13 +29,6 @@ char16_t GeneralisedSurrogate(const Byte* p, const Byte* end) {
   return static_cast<char16_t>(0xD000 | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
 }
 
-bool IsHigh(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLow(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
 // The length of the maximal subpart at p, which begins no well-formed
 // character.
 std::size_t SubpartLength(const Byte* p, const Byte* end) {
@@ -53,18 +47,6 @@ Byte* Put(Byte* out, const Byte* from, std::size_t size) {
   return out + size;
 }
 
-Byte* PutCodePoint(Byte* out, std::uint32_t cp) {
-  if (cp < 0x10000) {
-    *out++ = static_cast<Byte>(0xE0 | (cp >> 12));
-  } else {
-    *out++ = static_cast<Byte>(0xF0 | (cp >> 18));
-    *out++ = static_cast<Byte>(0x80 | ((cp >> 12) & 0x3F));
-  }
-  *out++ = static_cast<Byte>(0x80 | ((cp >> 6) & 0x3F));
-  *out++ = static_cast<Byte>(0x80 | (cp & 0x3F));
-  return out;
-}
-
 }  // namespace
 
 std::size_t Utf8Cut(const Byte* bytes, std::size_t size, std::size_t at) {
@@ -78,8 +60,8 @@ std::size_t Utf8Cut(const Byte* bytes, std::size_t size, std::size_t at) {
     cut = back;
   if (cut > 0 && bytes[cut - 1] == kCR && bytes[cut] == kLF)
     --cut;
-  if (cut >= 3 && IsLow(GeneralisedSurrogate(bytes + cut, bytes + size)) &&
-      IsHigh(GeneralisedSurrogate(bytes + cut - 3, bytes + cut)))
+  if (cut >= 3 && IsLowSurrogate(GeneralisedSurrogate(bytes + cut, bytes + size)) &&
+      IsHighSurrogate(GeneralisedSurrogate(bytes + cut - 3, bytes + cut)))
     cut -= 3;
   return cut == 0 ? at : cut;
 }
@@ -96,9 +78,9 @@ Utf8Repair RepairUtf8(const Byte* bytes, std::size_t size, Byte* out, Surrogates
       break;
     if (surrogates == Surrogates::kGeneralised) {
       const char16_t unit = GeneralisedSurrogate(p, end);
-      if (IsHigh(unit) && IsLow(GeneralisedSurrogate(p + 3, end))) {
+      if (IsHighSurrogate(unit) && IsLowSurrogate(GeneralisedSurrogate(p + 3, end))) {
         const char16_t low = GeneralisedSurrogate(p + 3, end);
-        out = PutCodePoint(out, 0x10000 + ((unit - 0xD800u) << 10) + (low - 0xDC00u));
+        out = PutUtf8(CodePointOfPair(unit, low), out);
         p += 6;  // the two halves of one character, kept as it
         continue;
       }
@@ -127,7 +109,7 @@ Utf16FromForm Utf16FromUtf8Form(const Byte* bytes, std::size_t size, char16_t* o
       *out++ = unit;
       p += 3;
     } else {
-      *out++ = u'\uFFFD';
+      *out++ = kReplacementCharacter;
       p += SubpartLength(p, end);
       exact = false;
     }
@@ -152,9 +134,9 @@ Byte* Utf8FormFromUtf16(const char16_t* units, std::size_t count, Byte* out) {
   }
   for (std::size_t i = 0; i < count;) {
     const char16_t unit = units[i];
-    const bool paired = IsHigh(unit) && i + 1 < count && IsLow(units[i + 1]);
-    if ((IsHigh(unit) || IsLow(unit)) && !paired) {
-      out = PutCodePoint(out, unit);  // the generalised form
+    const bool paired = IsHighSurrogate(unit) && i + 1 < count && IsLowSurrogate(units[i + 1]);
+    if ((IsHighSurrogate(unit) || IsLowSurrogate(unit)) && !paired) {
+      out = PutUtf8(unit, out);  // the generalised form
       ++i;
     } else {
       i = simd::scalar::EncodeCharacter(units, i, count, out);

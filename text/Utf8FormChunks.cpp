@@ -13,13 +13,6 @@ namespace {
 
 using Byte = unsigned char;
 
-constexpr std::uint32_t kUtf8CodePage = 65001;
-
-bool WritesUtf8(const TextEncoding& encoding) {
-  return encoding == TextEncoding::UTF8() ||
-         (encoding == TextEncoding::ANSI() && encoding.CodePage() == kUtf8CodePage);
-}
-
 std::span<const std::byte> AsBytes(const Byte* begin, const Byte* end) {
   return {reinterpret_cast<const std::byte*>(begin), static_cast<std::size_t>(end - begin)};
 }

@@ -13,17 +13,12 @@
 #include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Breaks.h"
 #include "text/simd/Utf8Decode.h"
+#include "util/Utf16.h"
 
 namespace dide {
 namespace {
 
 using Byte = unsigned char;
-
-constexpr std::uint32_t kUtf8CodePage = 65001;
-
-bool IsHigh(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
 
 // Hands the pieces to the control, or, without a load, only measures them.
 class PieceTaker {
@@ -158,7 +153,7 @@ Utf8FormLoadResult LoadUtf16(Byte* bytes, std::size_t size, bool little_endian,
       // Not between the CR and LF of a pair, nor between a pair's halves.
       if (to < text) {
         const char16_t last = simd::scalar::UnitAt(bytes, to - 1, swap);
-        if (last == u'\r' || IsHigh(last))
+        if (last == u'\r' || IsHighSurrogate(last))
           --to;
       }
       char16_t* units_end = simd::CopyUnits(bytes + 2 * from, to - from, units.get(), swap, true);
@@ -189,7 +184,7 @@ Utf8FormLoadResult LoadThroughUtf16(const TextEncoding& encoding, std::span<cons
   result.taken = MeasureThenLoad(*load, [&](PieceTaker& taker) {
     for (std::size_t from = 0; from < text.size();) {
       std::size_t to = std::min(text.size(), from + piece_units);
-      if (to < text.size() && IsHigh(text[to - 1]))
+      if (to < text.size() && IsHighSurrogate(text[to - 1]))
         --to;
       if (!taker.Take(made.get(), Utf8FormFromUtf16(text.data() + from, to - from, made.get())))
         return false;
@@ -208,7 +203,7 @@ Utf8FormLoadResult LoadUtf8Form(const TextEncoding& encoding, std::span<std::byt
   const std::size_t piece = std::max<std::size_t>(piece_bytes, 8);
   if (encoding == TextEncoding::UTF8())
     return LoadUtf8(raw, bytes.size(), true, control, piece);
-  if (encoding == TextEncoding::ANSI() && encoding.CodePage() == kUtf8CodePage)
+  if (WritesUtf8(encoding))
     return LoadUtf8(raw, bytes.size(), false, control, piece);
   if (encoding == TextEncoding::Unicode() || encoding == TextEncoding::BigEndianUnicode())
     return LoadUtf16(raw, bytes.size(), encoding == TextEncoding::Unicode(), control, piece);

@@ -3,12 +3,10 @@
 #include <cstdint>
 
 #include "text/Characters.h"
-#include "text/Utf8Step.h"
+#include "util/Utf8.h"
 
 namespace dide {
 namespace {
-
-constexpr char16_t kReplacement = 0xFFFD;
 
 // One character read from the bytes: its scalar value, or none for a maximal
 // subpart that is replaced, and the bytes it took.
@@ -21,14 +19,8 @@ struct Character {
 Character ReadCharacter(const unsigned char* p, std::size_t left) {
   const Utf8Step step = Utf8StepAt(p, left);
   if (!step.well_formed)
-    return {kReplacement, step.length, true};
-  if (step.length == 1)
-    return {p[0], 1, false};
-  // The lead keeps 7 - length bits of the value, each continuation six.
-  std::uint32_t value = p[0] & (0x7Fu >> step.length);
-  for (std::size_t i = 1; i < step.length; ++i)
-    value = (value << 6) | (p[i] & 0x3Fu);
-  return {value, step.length, false};
+    return {kReplacementCharacter, step.length, true};
+  return {Utf8CodePoint(p, step.length), step.length, false};
 }
 
 // Both passes walk the bytes the same way; `write` is null for the scan.
@@ -65,9 +57,8 @@ Utf8ReplacingScan Walk(const unsigned char* bytes, std::size_t size, Utf8TextFor
     const Character c = ReadCharacter(bytes + at, size - at);
     scan.replaced = scan.replaced || c.replaced;
     if (c.value > 0xFFFF) {
-      const std::uint32_t v = c.value - 0x10000;
-      put(static_cast<char16_t>(0xD800 + (v >> 10)));
-      put(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+      put(HighSurrogateOf(c.value));
+      put(LowSurrogateOf(c.value));
     } else {
       put(static_cast<char16_t>(c.value));
     }

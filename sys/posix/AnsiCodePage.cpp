@@ -4,9 +4,9 @@ namespace dide::sys {
 
 // Linux designates no ANSI code page; its system encoding is UTF-8, which is
 // what every other program here reads and writes. So the ANSI code page is
-// 65001, as on a Windows system set to use UTF-8 for its code page.
+// UTF-8, as on a Windows system set to use UTF-8 for its code page.
 std::uint32_t AnsiCodePage() {
-  return 65001;
+  return kUtf8CodePage;
 }
 
 // There is no other code page here, so nothing reaches these in the program;

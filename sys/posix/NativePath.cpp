@@ -1,6 +1,7 @@
 #include "sys/posix/NativePath.h"
 
-#include <cstdint>
+#include "util/Utf16.h"
+#include "util/Utf8.h"
 
 namespace dide::sys {
 namespace {
@@ -10,58 +11,11 @@ constexpr char16_t kEscapeBase = 0xDC00;
 bool IsEscapedByte(char16_t c) {
   return c >= 0xDC80 && c <= 0xDCFF;
 }
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
 
-// The well-formed UTF-8 sequence at the start of `s`: its length and code
-// point, or length 0.
-struct Sequence {
-  std::size_t length;
-  std::uint32_t code_point;
-};
-
-Sequence ReadSequence(std::string_view s) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const auto cont = [&](std::size_t i, unsigned lo = 0x80, unsigned hi = 0xBF) {
-    return i < s.size() && b(i) >= lo && b(i) <= hi;
-  };
-  const std::uint32_t b0 = b(0);
-  if (b0 < 0x80)
-    return {1, b0};
-  if (b0 >= 0xC2 && b0 <= 0xDF && cont(1))
-    return {2, ((b0 & 0x1F) << 6) | (b(1) & 0x3Fu)};
-  if (b0 >= 0xE0 && b0 <= 0xEF && cont(1, b0 == 0xE0 ? 0xA0 : 0x80, b0 == 0xED ? 0x9F : 0xBF) &&
-      cont(2)) {
-    return {3, ((b0 & 0x0F) << 12) | ((b(1) & 0x3Fu) << 6) | (b(2) & 0x3Fu)};
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1, b0 == 0xF0 ? 0x90 : 0x80, b0 == 0xF4 ? 0x8F : 0xBF) &&
-      cont(2) && cont(3)) {
-    return {4,
-            ((b0 & 0x07) << 18) | ((b(1) & 0x3Fu) << 12) | ((b(2) & 0x3Fu) << 6) | (b(3) & 0x3Fu)};
-  }
-  return {0, 0};
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
+void AppendUtf8(std::string& out, std::uint32_t code_point) {
+  unsigned char bytes[4];
+  const unsigned char* end = PutUtf8(code_point, bytes);
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(end - bytes));
 }
 
 }  // namespace
@@ -75,10 +29,10 @@ std::string ToNativePath(const Path& path) {
       native.push_back(static_cast<char>(c - kEscapeBase));
     } else if (IsHighSurrogate(c) && i + 1 < path.size() && IsLowSurrogate(path[i + 1]) &&
                !IsEscapedByte(path[i + 1])) {
-      AppendUtf8(native, 0x10000 + ((c - 0xD800u) << 10) + (path[i + 1] - 0xDC00u));
+      AppendUtf8(native, CodePointOfPair(c, path[i + 1]));
       ++i;
-    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-      AppendUtf8(native, 0xFFFD);  // never given by the system: it has no byte form
+    } else if (IsSurrogate(c)) {
+      AppendUtf8(native, kReplacementCharacter);  // never given by the system: it has no byte form
     } else {
       AppendUtf8(native, c);
     }
@@ -89,21 +43,23 @@ std::string ToNativePath(const Path& path) {
 Path FromNativePath(std::string_view native) {
   Path path;
   path.reserve(native.size());
-  while (!native.empty()) {
-    const Sequence seq = ReadSequence(native);
-    if (seq.length == 0) {
-      path.push_back(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(native[0])));
-      native.remove_prefix(1);
+  const auto* p = reinterpret_cast<const unsigned char*>(native.data());
+  const unsigned char* const end = p + native.size();
+  while (p < end) {
+    const Utf8Step step = Utf8StepAt(p, static_cast<std::size_t>(end - p));
+    if (!step.well_formed) {
+      path.push_back(static_cast<char16_t>(kEscapeBase + *p));
+      ++p;
       continue;
     }
-    if (seq.code_point >= 0x10000) {
-      const std::uint32_t v = seq.code_point - 0x10000;
-      path.push_back(static_cast<char16_t>(0xD800 + (v >> 10)));
-      path.push_back(static_cast<char16_t>(0xDC00 + (v & 0x3FF)));
+    const std::uint32_t code_point = Utf8CodePoint(p, step.length);
+    if (code_point > 0xFFFF) {
+      path.push_back(HighSurrogateOf(code_point));
+      path.push_back(LowSurrogateOf(code_point));
     } else {
-      path.push_back(static_cast<char16_t>(seq.code_point));
+      path.push_back(static_cast<char16_t>(code_point));
     }
-    native.remove_prefix(seq.length);
+    p += step.length;
   }
   return path;
 }

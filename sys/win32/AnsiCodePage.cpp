@@ -24,8 +24,10 @@ int CheckedLength(std::size_t size) {
   throw std::system_error(static_cast<int>(error), std::system_category(), "code page conversion");
 }
 
+static_assert(kUtf8CodePage == CP_UTF8);
+
 bool IsUtf8(UINT code_page) {
-  return code_page == CP_UTF8;
+  return code_page == kUtf8CodePage;
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ void CheckUtf16(const Bytes& bytes) {
 // replacing decoder: each maximal subpart of an ill-formed sequence one
 // U+FFFD, exact only for well-formed bytes, and then the strict text.
 void CheckAnsiDecoding(const Bytes& bytes) {
-  const dide::AnsiCodec utf8(dide::AnsiCodec::kUtf8CodePage);
+  const dide::AnsiCodec utf8(dide::sys::kUtf8CodePage);
   const ref::Decoded plain = ref::DecodeUtf8Replacing(bytes);
   const dide::sys::AnsiText ansi = utf8.Decode(ref::AsSpan(bytes));
   FUZZ_CHECK(ansi.text == plain.text);
@@ -125,7 +125,7 @@ void CheckAnsiDecoding(const Bytes& bytes) {
 }
 
 void CheckAnsiEncoding(const std::u16string& text) {
-  const dide::AnsiCodec utf8(dide::AnsiCodec::kUtf8CodePage);
+  const dide::AnsiCodec utf8(dide::sys::kUtf8CodePage);
   bool exact = true;
   const Bytes plain = ref::EncodeUtf8(text, &exact);
   const dide::sys::AnsiBytes ansi = utf8.Encode(text);

@@ -20,7 +20,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr AnsiCodec kUtf8(AnsiCodec::kUtf8CodePage);
+constexpr AnsiCodec kUtf8(sys::kUtf8CodePage);
 
 std::span<const std::byte> View(const Bytes& bytes) {
   return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};

@@ -89,7 +89,7 @@ Bytes RandomFile(std::mt19937& random, const TextEncoding& encoding, std::size_t
 
 constexpr std::size_t kGuard = 40;
 constexpr char16_t kGuardUnit = u'\uFDD0';
-constexpr AnsiCodec kUtf8(AnsiCodec::kUtf8CodePage);
+constexpr AnsiCodec kUtf8(sys::kUtf8CodePage);
 
 TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
   std::mt19937 random(17);

@@ -105,9 +105,8 @@ const unsigned char* ConvertCharacter(const unsigned char* p, char16_t*& out) {
   }
   const std::uint32_t cp =
       ((b0 & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
-  const std::uint32_t v = cp - 0x10000;
-  *out++ = static_cast<char16_t>(0xD800 + (v >> 10));
-  *out++ = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+  *out++ = HighSurrogateOf(cp);
+  *out++ = LowSurrogateOf(cp);
   return p + 4;
 }
 

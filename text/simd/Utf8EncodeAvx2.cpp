@@ -5,6 +5,7 @@
 // together. Sixteen ASCII units are narrowed at once; surrogates go through
 // the scalar piece.
 #include "text/simd/Utf8Encode.h"
+#include "util/Utf16.h"
 
 #if defined(DIDE_HAVE_AVX2_KERNELS)
 
@@ -149,7 +150,7 @@ DIDE_AVX2 Utf8Size SizeAsUtf8Avx2(const char16_t* text, std::size_t count) {
   }
   Utf8Size size;
   size.bytes = bytes;
-  if (high_before && i < count && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+  if (high_before && i < count && IsLowSurrogate(text[i])) {
     size.bytes += 1;  // the pair's three bytes so far become four
     surrogates += 1;
     pairs += 1;

@@ -1,6 +1,7 @@
 // The UTF-8 encode with SSE2: sizes counted 64 units a block, runs of ASCII
 // narrowed sixteen units at a time, other characters one by one.
 #include "text/simd/Utf8Encode.h"
+#include "util/Utf16.h"
 
 #if defined(__SSE2__)
 
@@ -83,7 +84,7 @@ Utf8Size SizeAsUtf8Sse2(const char16_t* text, std::size_t count) {
   }
   Utf8Size size;
   size.bytes = bytes;
-  if (high_before && i < count && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+  if (high_before && i < count && IsLowSurrogate(text[i])) {
     size.bytes += 1;  // the pair's three bytes so far become four
     surrogates += 1;
     pairs += 1;

@@ -1,4 +1,4 @@
-#include "text/Utf8Step.h"
+#include "util/Utf8.h"
 
 namespace dide {
 
