@@ -23,7 +23,9 @@ sys::AnsiText AnsiCodec::Decode(std::span<const std::byte> bytes) const {
   const simd::Utf8Scan scan = simd::ScanUtf8(raw, bytes.size());
   if (scan.well_formed) {
     return {TextOfSize(scan.units,
-                       [&](char16_t* out) { simd::ConvertUtf8(raw, bytes.size(), out, false); }),
+                       [&](char16_t* out) {
+                         simd::ConvertUtf8(raw, bytes.size(), out, simd::Breaks::kAsTheyAre);
+                       }),
             true};
   }
   const Utf8ReplacingScan replacing = ScanUtf8Replacing(raw, bytes.size(), Utf8TextForm::kWhole);

@@ -25,13 +25,12 @@ std::span<const std::byte> ChunkEncoder::Encode(std::u16string_view chunk) {
   }
   if (encoding_ == TextEncoding::Unicode() || encoding_ == TextEncoding::BigEndianUnicode()) {
     // Writing a unit in the other byte order is the same swap as reading one.
-    const bool little_endian_host = std::endian::native == std::endian::little;
-    const bool swap = (encoding_ == TextEncoding::Unicode()) != little_endian_host;
+    const simd::UnitOrder order = simd::OrderOfUnits(encoding_ == TextEncoding::Unicode());
     const std::size_t bytes = 2 * chunk.size();
-    if (!swap)
+    if (order == simd::UnitOrder::kNative)
       return {reinterpret_cast<const std::byte*>(chunk.data()), bytes};  // the units as they are
     simd::CopyUnits(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size(),
-                    reinterpret_cast<char16_t*>(Room(bytes)), true, false);
+                    reinterpret_cast<char16_t*>(Room(bytes)), order, simd::Breaks::kAsTheyAre);
     return {buffer_.get(), bytes};
   }
   if (encoding_ == TextEncoding::ANSI()) {

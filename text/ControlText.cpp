@@ -44,8 +44,7 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
   if (encoding == TextEncoding::Unicode() || encoding == TextEncoding::BigEndianUnicode()) {
     // An odd last byte is half a code unit and is left out.
     count = bytes.size() / 2;
-    const bool little_endian_host = std::endian::native == std::endian::little;
-    swap_ = (encoding == TextEncoding::Unicode()) != little_endian_host;
+    order_ = simd::OrderOfUnits(encoding == TextEncoding::Unicode());
     units_ = BytesOf(bytes);
   } else if (encoding == TextEncoding::ANSI()) {
     // Another code page: the system's conversion, then the text's breaks.
@@ -59,7 +58,7 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
     complete_ = bytes.empty();
     return;
   }
-  const simd::UnitScan scan = simd::ScanUnits(units_, count, swap_, true);
+  const simd::UnitScan scan = simd::ScanUnits(units_, count, order_, simd::AtNul::kStop);
   source_ = Source::kUnits;
   end_ = scan.nul;
   size_ = scan.nul + scan.missing_halves;
@@ -70,10 +69,10 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
 bool ControlTextDecoder::Write(std::span<char16_t> out) const {
   switch (source_) {
     case Source::kUtf8:
-      simd::ConvertUtf8(BytesOf(bytes_), end_, out.data(), true);
+      simd::ConvertUtf8(BytesOf(bytes_), end_, out.data(), simd::Breaks::kCrLf);
       break;
     case Source::kUnits:
-      simd::CopyUnits(units_, end_, out.data(), swap_, true);
+      simd::CopyUnits(units_, end_, out.data(), order_, simd::Breaks::kCrLf);
       break;
     case Source::kReplacing:
       DecodeUtf8Replacing(BytesOf(bytes_), bytes_.size(), Utf8TextForm::kControl, out.data());

@@ -10,6 +10,7 @@
 
 #include "text/AnsiCodec.h"
 #include "text/TextEncoding.h"
+#include "text/simd/Options.h"
 
 namespace dide {
 
@@ -47,7 +48,7 @@ class ControlTextDecoder {
   enum class Source {
     kNone,      // nothing to write: ill-formed UTF-8, or an encoding never read
     kUtf8,      // the bytes up to `end_`, well-formed UTF-8
-    kUnits,     // `end_` UTF-16 units at `units_`, their bytes swapped if `swap_`
+    kUnits,     // `end_` UTF-16 units at `units_`, in `order_`
     kReplacing  // ill-formed UTF-8 read as code page 65001 reads it
   };
 
@@ -55,7 +56,7 @@ class ControlTextDecoder {
   std::span<const std::byte> bytes_;
   const unsigned char* units_ = nullptr;
   std::size_t end_ = 0;  // where the text stops: its first U+0000, or its end
-  bool swap_ = false;
+  simd::UnitOrder order_ = simd::UnitOrder::kNative;
   // A text the ANSI code page decoded by the system's means; its breaks and
   // NUL are then found in the text.
   std::u16string decoded_;

@@ -95,13 +95,14 @@ Utf8Repair RepairUtf8(const Byte* bytes, std::size_t size, Byte* out, Surrogates
 
 Utf16FromForm Utf16FromUtf8Form(const Byte* bytes, std::size_t size, char16_t* out) {
   if (simd::ScanUtf8(bytes, size).well_formed)
-    return {simd::ConvertUtf8(bytes, size, out, false), true};
+    return {simd::ConvertUtf8(bytes, size, out, simd::Breaks::kAsTheyAre), true};
   const Byte* p = bytes;
   const Byte* const end = bytes + size;
   bool exact = true;
   while (p < end) {
     const Byte* run_end = WellFormedRun(p, end);
-    out = simd::ConvertUtf8(p, static_cast<std::size_t>(run_end - p), out, false);
+    out =
+        simd::ConvertUtf8(p, static_cast<std::size_t>(run_end - p), out, simd::Breaks::kAsTheyAre);
     p = run_end;
     if (p == end)
       break;

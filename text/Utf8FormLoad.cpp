@@ -141,8 +141,9 @@ Utf8FormLoadResult LoadUtf16(Byte* bytes, std::size_t size, bool little_endian,
   std::unique_ptr<Utf8TextLoad> load = control.BeginUtf8Load();
   // An odd last byte is half a code unit and is left out.
   const std::size_t count = size / 2;
-  const bool swap = little_endian != (std::endian::native == std::endian::little);
-  const std::size_t text = simd::ScanUnits(bytes, count, swap, true).nul;
+  const simd::UnitOrder order = simd::OrderOfUnits(little_endian);
+  const bool swap = order == simd::UnitOrder::kSwapped;
+  const std::size_t text = simd::ScanUnits(bytes, count, order, simd::AtNul::kStop).nul;
   result.complete = text == count;
   const std::size_t piece_units = std::max<std::size_t>(piece / 2, 2);
   const auto units = std::make_unique_for_overwrite<char16_t[]>(2 * piece_units);
@@ -156,7 +157,8 @@ Utf8FormLoadResult LoadUtf16(Byte* bytes, std::size_t size, bool little_endian,
         if (last == u'\r' || IsHighSurrogate(last))
           --to;
       }
-      char16_t* units_end = simd::CopyUnits(bytes + 2 * from, to - from, units.get(), swap, true);
+      char16_t* units_end =
+          simd::CopyUnits(bytes + 2 * from, to - from, units.get(), order, simd::Breaks::kCrLf);
       const std::size_t unit_count = static_cast<std::size_t>(units_end - units.get());
       const bool taken =
           taker.Take(made.get(), Utf8FormFromUtf16(units.get(), unit_count, made.get()));

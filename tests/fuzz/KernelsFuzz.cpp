@@ -21,11 +21,7 @@
 #include "text/Utf8Form.h"
 #include "text/Utf8FormChunks.h"
 #include "text/Utf8FormLoad.h"
-#include "text/simd/Cpu.h"
-#include "text/simd/Utf16Units.h"
-#include "text/simd/Utf8Breaks.h"
-#include "text/simd/Utf8Decode.h"
-#include "text/simd/Utf8Encode.h"
+#include "text/simd/Kernels.h"
 
 namespace {
 
@@ -39,67 +35,6 @@ using ref::Bytes;
 constexpr std::size_t kGuard = 40;
 constexpr char16_t kGuardUnit = 0xFDD0;
 
-using ScanUtf8Form = simd::Utf8Scan (*)(const unsigned char*, std::size_t);
-using ConvertUtf8Form = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool);
-using ScanUnitsForm = simd::UnitScan (*)(const unsigned char*, std::size_t, bool, bool);
-using CopyUnitsForm = char16_t* (*)(const unsigned char*, std::size_t, char16_t*, bool, bool);
-
-using SizeAsUtf8Form = simd::Utf8Size (*)(const char16_t*, std::size_t);
-using EncodeAsUtf8Form = void (*)(const char16_t*, std::size_t, unsigned char*);
-
-struct Utf8EncodeForm {
-  SizeAsUtf8Form size;
-  EncodeAsUtf8Form encode;
-};
-
-struct Utf8Form {
-  ScanUtf8Form scan;
-  ConvertUtf8Form convert;
-};
-struct UnitsForm {
-  ScanUnitsForm scan;
-  CopyUnitsForm copy;
-};
-
-std::vector<Utf8Form> Utf8Forms() {
-  std::vector<Utf8Form> forms = {{simd::ScanUtf8Scalar, simd::ConvertUtf8Scalar},
-                                 {simd::ScanUtf8, simd::ConvertUtf8}};
-#if defined(__SSE2__)
-  forms.push_back({simd::ScanUtf8Sse2, simd::ConvertUtf8Sse2});
-#endif
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (simd::HasAvx2())
-    forms.push_back({simd::ScanUtf8Avx2, simd::ConvertUtf8Avx2});
-#endif
-  return forms;
-}
-
-std::vector<Utf8EncodeForm> Utf8EncodeForms() {
-  std::vector<Utf8EncodeForm> forms = {{simd::SizeAsUtf8Scalar, simd::EncodeAsUtf8Scalar},
-                                       {simd::SizeAsUtf8, simd::EncodeAsUtf8}};
-#if defined(__SSE2__)
-  forms.push_back({simd::SizeAsUtf8Sse2, simd::EncodeAsUtf8Sse2});
-#endif
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (simd::HasAvx2())
-    forms.push_back({simd::SizeAsUtf8Avx2, simd::EncodeAsUtf8Avx2});
-#endif
-  return forms;
-}
-
-std::vector<UnitsForm> UnitsForms() {
-  std::vector<UnitsForm> forms = {{simd::ScanUnitsScalar, simd::CopyUnitsScalar},
-                                  {simd::ScanUnits, simd::CopyUnits}};
-#if defined(__SSE2__)
-  forms.push_back({simd::ScanUnitsSse2, simd::CopyUnitsSse2});
-#endif
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (simd::HasAvx2())
-    forms.push_back({simd::ScanUnitsAvx2, simd::CopyUnitsAvx2});
-#endif
-  return forms;
-}
-
 std::size_t MissingHalves(const std::u16string& text) {
   return ref::NormaliseLineBreaks(text).size() - text.size();
 }
@@ -110,8 +45,8 @@ std::u16string UpToNul(const std::u16string& text) {
 
 void CheckUtf8Forms(const Bytes& bytes) {
   const std::optional<std::u16string> expected = ref::DecodeUtf8(bytes);
-  for (const Utf8Form& form : Utf8Forms()) {
-    const simd::Utf8Scan scan = form.scan(bytes.data(), bytes.size());
+  for (const simd::Kernels& form : simd::AvailableKernels()) {
+    const simd::Utf8Scan scan = form.scan_utf8(bytes.data(), bytes.size());
     FUZZ_CHECK(scan.well_formed == expected.has_value());
     if (!expected)
       continue;
@@ -124,10 +59,11 @@ void CheckUtf8Forms(const Bytes& bytes) {
     FUZZ_CHECK(scan.prefix_units == prefix.size());
     FUZZ_CHECK(scan.prefix_missing_halves == MissingHalves(prefix));
 
-    for (const bool normalise : {false, true}) {
-      const std::u16string want = normalise ? ref::NormaliseLineBreaks(*expected) : *expected;
+    for (const simd::Breaks breaks : {simd::Breaks::kAsTheyAre, simd::Breaks::kCrLf}) {
+      const std::u16string want =
+          breaks == simd::Breaks::kCrLf ? ref::NormaliseLineBreaks(*expected) : *expected;
       std::u16string out(want.size() + 1, u'\uFFFF');
-      char16_t* end = form.convert(bytes.data(), bytes.size(), out.data(), normalise);
+      char16_t* end = form.convert_utf8(bytes.data(), bytes.size(), out.data(), breaks);
       FUZZ_CHECK(end == out.data() + want.size());
       out.resize(want.size());
       FUZZ_CHECK(out == want);
@@ -139,12 +75,12 @@ void CheckUtf8Forms(const Bytes& bytes) {
 void CheckUtf8EncodeForms(const std::u16string& text) {
   bool exact = false;
   const Bytes want = ref::EncodeUtf8(text, &exact);
-  for (const Utf8EncodeForm& form : Utf8EncodeForms()) {
-    const simd::Utf8Size size = form.size(text.data(), text.size());
+  for (const simd::Kernels& form : simd::AvailableKernels()) {
+    const simd::Utf8Size size = form.size_as_utf8(text.data(), text.size());
     FUZZ_CHECK(size.bytes == want.size());
     FUZZ_CHECK(size.exact == exact);
     Bytes out(want.size() + 32, 0xA5);
-    form.encode(text.data(), text.size(), out.data());
+    form.encode_as_utf8(text.data(), text.size(), out.data());
     FUZZ_CHECK(std::equal(want.begin(), want.end(), out.begin()));
     for (std::size_t i = want.size(); i < out.size(); ++i)
       FUZZ_CHECK(out[i] == 0xA5);
@@ -153,20 +89,21 @@ void CheckUtf8EncodeForms(const std::u16string& text) {
 
 void CheckUnitForms(const Bytes& bytes) {
   const std::size_t count = bytes.size() / 2;
-  for (const bool swap : {false, true}) {
-    // Not swapped, the units are in this processor's order: little-endian.
-    const std::u16string units = ref::DecodeUtf16(bytes, !swap);
-    for (const UnitsForm& form : UnitsForms()) {
-      for (const bool stop_at_nul : {false, true}) {
-        const simd::UnitScan scan = form.scan(bytes.data(), count, swap, stop_at_nul);
-        const std::u16string scanned = stop_at_nul ? UpToNul(units) : units;
+  for (const simd::UnitOrder order : {simd::UnitOrder::kNative, simd::UnitOrder::kSwapped}) {
+    // In this processor's order, the units are little-endian.
+    const std::u16string units = ref::DecodeUtf16(bytes, order == simd::UnitOrder::kNative);
+    for (const simd::Kernels& form : simd::AvailableKernels()) {
+      for (const simd::AtNul at_nul : {simd::AtNul::kGoOn, simd::AtNul::kStop}) {
+        const simd::UnitScan scan = form.scan_units(bytes.data(), count, order, at_nul);
+        const std::u16string scanned = at_nul == simd::AtNul::kStop ? UpToNul(units) : units;
         FUZZ_CHECK(scan.nul == scanned.size());
         FUZZ_CHECK(scan.missing_halves == MissingHalves(scanned));
       }
-      for (const bool normalise : {false, true}) {
-        const std::u16string want = normalise ? ref::NormaliseLineBreaks(units) : units;
+      for (const simd::Breaks breaks : {simd::Breaks::kAsTheyAre, simd::Breaks::kCrLf}) {
+        const std::u16string want =
+            breaks == simd::Breaks::kCrLf ? ref::NormaliseLineBreaks(units) : units;
         std::u16string out(want.size() + 1, u'\uFFFF');
-        char16_t* end = form.copy(bytes.data(), count, out.data(), swap, normalise);
+        char16_t* end = form.copy_units(bytes.data(), count, out.data(), order, breaks);
         FUZZ_CHECK(end == out.data() + want.size());
         out.resize(want.size());
         FUZZ_CHECK(out == want);
@@ -232,17 +169,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
   constexpr unsigned char kGuardByte = 0xA5;  // past the end of what a pass writes
   const unsigned char* in = bytes.data();
-  std::vector<unsigned char> scalar(2 * bytes.size() + kGuard, kGuardByte);
-  unsigned char* scalar_end = simd::CopyUtf8BreaksScalar(in, bytes.size(), scalar.data());
   const std::u16string wide(bytes.begin(), bytes.end());  // breaks are single bytes
   const std::u16string normal = ref::NormaliseLineBreaks(wide);
-  FUZZ_CHECK(std::u16string(scalar.data(), scalar_end) == normal);
-#if defined(__SSE2__)
-  std::vector<unsigned char> fast(2 * bytes.size() + kGuard, kGuardByte);
-  const unsigned char* fast_end = simd::CopyUtf8BreaksSse2(in, bytes.size(), fast.data());
-  FUZZ_CHECK(fast_end - fast.data() == scalar_end - scalar.data());
-  FUZZ_CHECK(std::equal(fast.begin(), fast.end(), scalar.begin()));
-#endif
+  for (const simd::Kernels& form : simd::AvailableKernels()) {
+    std::vector<unsigned char> out(2 * bytes.size() + kGuard, kGuardByte);
+    const unsigned char* begin = out.data();
+    const unsigned char* end = form.copy_utf8_breaks(in, bytes.size(), out.data());
+    FUZZ_CHECK(std::u16string(begin, end) == normal);
+    FUZZ_CHECK(std::all_of(out.begin() + (end - begin), out.end(),
+                           [](unsigned char b) { return b == kGuardByte; }));
+  }
 
   for (const bool generalised : {false, true}) {
     bool read_exact = true;

@@ -8,32 +8,19 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "text/simd/Cpu.h"
-#include "text/simd/Utf16Units.h"
+#include "text/simd/Kernels.h"
 
 namespace dide::simd {
 namespace {
 
-struct Variant {
-  const char* name;
-  UnitScan (*scan)(const unsigned char*, std::size_t, bool, bool);
-  char16_t* (*copy)(const unsigned char*, std::size_t, char16_t*, bool, bool);
-};
-
-std::vector<Variant> FastVariants() {
-  std::vector<Variant> variants;
-#if defined(__SSE2__)
-  variants.push_back({"SSE2", ScanUnitsSse2, CopyUnitsSse2});
-#endif
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (HasAvx2())
-    variants.push_back({"AVX2", ScanUnitsAvx2, CopyUnitsAvx2});
-#endif
-  variants.push_back({"dispatched", ScanUnits, CopyUnits});
-  return variants;
+// The fast forms: every row of the kernel table but the scalar one.
+using Variant = Kernels;
+std::span<const Variant> FastVariants() {
+  return AvailableKernels().subspan(1);
 }
 
 std::string Show(const std::u16string& units) {
@@ -55,24 +42,27 @@ bool Agrees(const Variant& variant, const std::u16string& units) {
   const std::size_t n = units.size();
   const auto bytes = std::make_unique<unsigned char[]>(2 * n + 1);
   std::memcpy(bytes.get(), units.data(), 2 * n);
-  for (const bool swap : {false, true}) {
-    for (const bool stop : {false, true}) {
-      const UnitScan want = ScanUnitsScalar(bytes.get(), n, swap, stop);
-      const UnitScan got = variant.scan(bytes.get(), n, swap, stop);
+  for (const UnitOrder order : {UnitOrder::kNative, UnitOrder::kSwapped}) {
+    const bool swap = order == UnitOrder::kSwapped;
+    for (const AtNul at_nul : {AtNul::kGoOn, AtNul::kStop}) {
+      const bool stop = at_nul == AtNul::kStop;
+      const UnitScan want = ScanUnitsScalar(bytes.get(), n, order, at_nul);
+      const UnitScan got = variant.scan_units(bytes.get(), n, order, at_nul);
       EXPECT_EQ(got.nul, want.nul) << variant.name << " swap " << swap << ": " << Show(units);
       EXPECT_EQ(got.missing_halves, want.missing_halves)
           << variant.name << " swap " << swap << " stop " << stop << ": " << Show(units);
       if (got.nul != want.nul || got.missing_halves != want.missing_halves)
         return false;
     }
-    for (const bool normalise : {false, true}) {
+    for (const Breaks breaks : {Breaks::kAsTheyAre, Breaks::kCrLf}) {
+      const bool normalise = breaks == Breaks::kCrLf;
       std::u16string expected(2 * n + 1, u'\0');
       expected.resize(static_cast<std::size_t>(
-          CopyUnitsScalar(bytes.get(), n, expected.data(), swap, normalise) - expected.data()));
+          CopyUnitsScalar(bytes.get(), n, expected.data(), order, breaks) - expected.data()));
       // Guard units after the exact size must stay as they are.
       const auto out = std::make_unique<char16_t[]>(expected.size() + kGuard);
       std::fill(out.get() + expected.size(), out.get() + expected.size() + kGuard, kGuardUnit);
-      const char16_t* end = variant.copy(bytes.get(), n, out.get(), swap, normalise);
+      const char16_t* end = variant.copy_units(bytes.get(), n, out.get(), order, breaks);
       const std::u16string got(out.get(), static_cast<std::size_t>(end - out.get()));
       EXPECT_EQ(got, expected) << variant.name << " swap " << swap << " normalise " << normalise
                                << ": " << Show(units);

@@ -9,32 +9,19 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "text/simd/Cpu.h"
-#include "text/simd/Utf8Encode.h"
+#include "text/simd/Kernels.h"
 
 namespace dide::simd {
 namespace {
 
-struct Variant {
-  const char* name;
-  Utf8Size (*size)(const char16_t*, std::size_t);
-  void (*encode)(const char16_t*, std::size_t, unsigned char*);
-};
-
-std::vector<Variant> FastVariants() {
-  std::vector<Variant> variants;
-#if defined(__SSE2__)
-  variants.push_back({"SSE2", SizeAsUtf8Sse2, EncodeAsUtf8Sse2});
-#endif
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (HasAvx2())
-    variants.push_back({"AVX2", SizeAsUtf8Avx2, EncodeAsUtf8Avx2});
-#endif
-  variants.push_back({"dispatched", SizeAsUtf8, EncodeAsUtf8});
-  return variants;
+// The fast forms: every row of the kernel table but the scalar one.
+using Variant = Kernels;
+std::span<const Variant> FastVariants() {
+  return AvailableKernels().subspan(1);
 }
 
 std::string Show(const std::u16string& units) {
@@ -52,7 +39,7 @@ constexpr unsigned char kGuardByte = 0xA5;
 
 bool Agrees(const Variant& variant, const std::u16string& text) {
   const Utf8Size want = SizeAsUtf8Scalar(text.data(), text.size());
-  const Utf8Size got = variant.size(text.data(), text.size());
+  const Utf8Size got = variant.size_as_utf8(text.data(), text.size());
   EXPECT_EQ(got.bytes, want.bytes) << variant.name << ": " << Show(text);
   EXPECT_EQ(got.exact, want.exact) << variant.name << ": " << Show(text);
   if (got.bytes != want.bytes || got.exact != want.exact)
@@ -61,7 +48,7 @@ bool Agrees(const Variant& variant, const std::u16string& text) {
   EncodeAsUtf8Scalar(text.data(), text.size(), expected.data());
   const auto out = std::make_unique<unsigned char[]>(want.bytes + kGuard);
   std::memset(out.get() + want.bytes, kGuardByte, kGuard);
-  variant.encode(text.data(), text.size(), out.get());
+  variant.encode_as_utf8(text.data(), text.size(), out.get());
   // An empty vector's data() may be null, which memcmp must never see.
   const bool same = want.bytes == 0 || std::memcmp(out.get(), expected.data(), want.bytes) == 0;
   EXPECT_TRUE(same) << variant.name << ": " << Show(text);

@@ -13,35 +13,22 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/Reference.h"
-#include "text/simd/Cpu.h"
-#include "text/simd/Utf8Decode.h"
+#include "text/simd/Kernels.h"
 
 namespace dide::simd {
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct Variant {
-  const char* name;
-  Utf8Scan (*scan)(const unsigned char*, std::size_t);
-  char16_t* (*convert)(const unsigned char*, std::size_t, char16_t*, bool);
-};
-
-std::vector<Variant> FastVariants() {
-  std::vector<Variant> variants;
-#if defined(__SSE2__)
-  variants.push_back({"SSE2", ScanUtf8Sse2, ConvertUtf8Sse2});
-#endif
-#if defined(DIDE_HAVE_AVX2_KERNELS)
-  if (HasAvx2())
-    variants.push_back({"AVX2", ScanUtf8Avx2, ConvertUtf8Avx2});
-#endif
-  variants.push_back({"dispatched", ScanUtf8, ConvertUtf8});
-  return variants;
+// The fast forms: every row of the kernel table but the scalar one.
+using Variant = Kernels;
+std::span<const Variant> FastVariants() {
+  return AvailableKernels().subspan(1);
 }
 
 std::string Show(const Bytes& bytes) {
@@ -55,9 +42,9 @@ std::string Show(const Bytes& bytes) {
 }
 
 // The scalar conversion into a buffer large enough for anything.
-std::u16string ScalarText(const Bytes& bytes, bool normalise) {
+std::u16string ScalarText(const Bytes& bytes, Breaks breaks) {
   std::u16string text(2 * bytes.size() + 1, u'\0');
-  const char16_t* end = ConvertUtf8Scalar(bytes.data(), bytes.size(), text.data(), normalise);
+  const char16_t* end = ConvertUtf8Scalar(bytes.data(), bytes.size(), text.data(), breaks);
   text.resize(static_cast<std::size_t>(end - text.data()));
   return text;
 }
@@ -72,7 +59,7 @@ bool Agrees(const Variant& variant, const Bytes& bytes) {
   const auto copy = std::make_unique<unsigned char[]>(bytes.size() + 1);
   std::copy(bytes.begin(), bytes.end(), copy.get());
   const Utf8Scan want = ScanUtf8Scalar(bytes.data(), bytes.size());
-  const Utf8Scan got = variant.scan(copy.get(), bytes.size());
+  const Utf8Scan got = variant.scan_utf8(copy.get(), bytes.size());
   EXPECT_EQ(got.well_formed, want.well_formed) << variant.name << ": " << Show(bytes);
   if (got.well_formed != want.well_formed)
     return false;
@@ -86,14 +73,14 @@ bool Agrees(const Variant& variant, const Bytes& bytes) {
   if (got.units != want.units || got.nul != want.nul || got.prefix_units != want.prefix_units ||
       got.prefix_missing_halves != want.prefix_missing_halves)
     return false;
-  for (const bool normalise : {false, true}) {
-    const std::u16string expected = ScalarText(bytes, normalise);
+  for (const Breaks breaks : {Breaks::kAsTheyAre, Breaks::kCrLf}) {
+    const std::u16string expected = ScalarText(bytes, breaks);
     // Guard units after the exact size must stay as they are.
     const auto out = std::make_unique<char16_t[]>(expected.size() + kGuard);
     std::fill(out.get() + expected.size(), out.get() + expected.size() + kGuard, kGuardUnit);
-    const char16_t* end = variant.convert(copy.get(), bytes.size(), out.get(), normalise);
+    const char16_t* end = variant.convert_utf8(copy.get(), bytes.size(), out.get(), breaks);
     const std::u16string text(out.get(), static_cast<std::size_t>(end - out.get()));
-    EXPECT_EQ(text, expected) << variant.name << (normalise ? " normalising: " : ": ")
+    EXPECT_EQ(text, expected) << variant.name << (breaks == Breaks::kCrLf ? " normalising: " : ": ")
                               << Show(bytes);
     const bool guarded =
         std::all_of(out.get() + expected.size(), out.get() + expected.size() + kGuard,
@@ -142,14 +129,13 @@ TEST(SimdUtf8, TheScalarFormAgreesWithThePlainDecoder) {
     ASSERT_EQ(ScanUtf8Scalar(bytes.data(), bytes.size()).well_formed, plain.has_value())
         << Show(bytes);
     if (plain) {
-      ASSERT_EQ(ScalarText(bytes, false), *plain) << Show(bytes);
+      ASSERT_EQ(ScalarText(bytes, Breaks::kAsTheyAre), *plain) << Show(bytes);
     }
   }
 }
 
 TEST(SimdUtf8, EveryShortSequenceAtEveryBlockEdge) {
-  std::vector<Variant> variants = FastVariants();
-  variants.pop_back();  // the dispatched form is one of the others
+  const std::span<const Variant> variants = FastVariants();
   std::vector<Bytes> pieces;
   for (unsigned a = 0; a < 256; ++a) {
     for (unsigned b = 0; b < 256; ++b)
@@ -188,7 +174,7 @@ TEST(SimdUtf8, EveryShortSequenceAtEveryBlockEdge) {
 }
 
 TEST(SimdUtf8, BreaksAndNulAroundEveryEdge) {
-  const std::vector<Variant> variants = FastVariants();
+  const std::span<const Variant> variants = FastVariants();
   const Bytes pieces[] = {{0x0D},
                           {0x0A},
                           {0x0D, 0x0A},
@@ -274,7 +260,7 @@ Bytes RandomText(std::mt19937& random, std::size_t characters) {
 // which go at once: every run length around eight and sixteen from every
 // offset in a block, ended by each kind of character or break.
 TEST(SimdUtf8, ThreeByteRunsAtEveryOffset) {
-  const std::vector<Variant> variants = FastVariants();
+  const std::span<const Variant> variants = FastVariants();
   const Bytes ends[] = {
       {},     {'a'},       {0x0D}, {0x0A}, {0x0D, 0x0A}, {0xC3, 0xA9}, {0xF0, 0x9F, 0x98, 0x80},
       {0x00}, {0xE3, 0x81}};  // the last one cut short: ill-formed
@@ -296,7 +282,7 @@ TEST(SimdUtf8, ThreeByteRunsAtEveryOffset) {
 }
 
 TEST(SimdUtf8, RandomTextsAtEveryAlignment) {
-  const std::vector<Variant> variants = FastVariants();
+  const std::span<const Variant> variants = FastVariants();
   std::mt19937 random(2024);
   for (int round = 0; round < 3000; ++round) {
     const Bytes text = RandomText(random, random() % 1500);
@@ -312,7 +298,7 @@ TEST(SimdUtf8, RandomTextsAtEveryAlignment) {
 }
 
 TEST(SimdUtf8, LongTextsCrossManyRuns) {
-  const std::vector<Variant> variants = FastVariants();
+  const std::span<const Variant> variants = FastVariants();
   std::mt19937 random(99);
   for (int round = 0; round < 20; ++round) {
     const Bytes text = RandomText(random, 20000 + random() % 20000);

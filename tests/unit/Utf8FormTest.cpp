@@ -19,7 +19,7 @@
 #include "text/Utf8Form.h"
 #include "text/Utf8FormChunks.h"
 #include "text/Utf8FormLoad.h"
-#include "text/simd/Utf8Breaks.h"
+#include "text/simd/Kernels.h"
 
 namespace dide {
 namespace {
@@ -427,13 +427,13 @@ TEST(Utf8Breaks, TheFastFormMatchesTheScalarOneAtEveryBlockEdge) {
         std::u16string wide(text.begin(), text.end());
         const std::u16string normal = ref::NormaliseLineBreaks(wide);
         ASSERT_EQ(std::u16string(scalar.begin(), scalar.begin() + scalar_size), normal);
-#if defined(__SSE2__)
-        const std::size_t fast_size = static_cast<std::size_t>(
-            simd::CopyUtf8BreaksSse2(in, text.size(), fast.data()) - fast.data());
-        ASSERT_EQ(fast_size, scalar_size);
-        ASSERT_EQ(std::memcmp(fast.data(), scalar.data(), scalar_size), 0)
-            << "size " << size << ", at " << at;
-#endif
+        for (const simd::Kernels& kernels : simd::AvailableKernels()) {
+          const std::size_t fast_size = static_cast<std::size_t>(
+              kernels.copy_utf8_breaks(in, text.size(), fast.data()) - fast.data());
+          ASSERT_EQ(fast_size, scalar_size) << kernels.name;
+          ASSERT_EQ(std::memcmp(fast.data(), scalar.data(), scalar_size), 0)
+              << kernels.name << ", size " << size << ", at " << at;
+        }
       }
     }
   }

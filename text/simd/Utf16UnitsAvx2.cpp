@@ -61,8 +61,10 @@ DIDE_AVX2 inline std::size_t Popcount(std::uint64_t mask) {
 
 }  // namespace
 
-DIDE_AVX2 UnitScan ScanUnitsAvx2(const unsigned char* bytes, std::size_t count, bool swap,
-                                 bool stop_at_nul) {
+DIDE_AVX2 UnitScan ScanUnitsAvx2(const unsigned char* bytes, std::size_t count, UnitOrder order,
+                                 AtNul at_nul) {
+  const bool swap = order == UnitOrder::kSwapped;
+  const bool stop_at_nul = at_nul == AtNul::kStop;
   const std::int16_t cr_value = Stored(u'\r', swap);
   const std::int16_t lf_value = Stored(u'\n', swap);
   std::size_t missing = 0;
@@ -89,8 +91,9 @@ DIDE_AVX2 UnitScan ScanUnitsAvx2(const unsigned char* bytes, std::size_t count, 
 }
 
 DIDE_AVX2 char16_t* CopyUnitsAvx2(const unsigned char* bytes, std::size_t count, char16_t* out,
-                                  bool swap, bool normalise) {
-  if (!normalise)
+                                  UnitOrder order, Breaks breaks) {
+  const bool swap = order == UnitOrder::kSwapped;
+  if (breaks == Breaks::kAsTheyAre)
     return CopyRun(bytes, 0, count, out, swap);
   const std::int16_t cr_value = Stored(u'\r', swap);
   const std::int16_t lf_value = Stored(u'\n', swap);

@@ -55,7 +55,10 @@ char16_t* CopyRun(const unsigned char* bytes, std::size_t from, std::size_t to, 
 
 }  // namespace
 
-UnitScan ScanUnitsSse2(const unsigned char* bytes, std::size_t count, bool swap, bool stop_at_nul) {
+UnitScan ScanUnitsSse2(const unsigned char* bytes, std::size_t count, UnitOrder order,
+                       AtNul at_nul) {
+  const bool swap = order == UnitOrder::kSwapped;
+  const bool stop_at_nul = at_nul == AtNul::kStop;
   const std::int16_t cr_value = Stored(u'\r', swap);
   const std::int16_t lf_value = Stored(u'\n', swap);
   std::size_t missing = 0;
@@ -81,9 +84,10 @@ UnitScan ScanUnitsSse2(const unsigned char* bytes, std::size_t count, bool swap,
   return scalar::ScanUnitsFrom(bytes, i, count, swap, stop_at_nul, missing, last_was_cr);
 }
 
-char16_t* CopyUnitsSse2(const unsigned char* bytes, std::size_t count, char16_t* out, bool swap,
-                        bool normalise) {
-  if (!normalise)
+char16_t* CopyUnitsSse2(const unsigned char* bytes, std::size_t count, char16_t* out,
+                        UnitOrder order, Breaks breaks) {
+  const bool swap = order == UnitOrder::kSwapped;
+  if (breaks == Breaks::kAsTheyAre)
     return CopyRun(bytes, 0, count, out, swap);
   const std::int16_t cr_value = Stored(u'\r', swap);
   const std::int16_t lf_value = Stored(u'\n', swap);

@@ -3,9 +3,8 @@
 // followed by LF and each LF not preceded by CR is written as CR LF, every
 // other byte as it is. CR and LF never occur inside a multi-byte character,
 // so the bytes need not be well-formed. As with the other kernels: a scalar
-// reference, an SSE2 form, and the best the processor has under the plain
-// name. (No AVX2 form: lines are tens of bytes long, so a step of 32 bytes
-// would mostly stop at a break as one of 16 does.)
+// reference, an SSE2 form (no AVX2 one, see text/simd/Kernels.cpp), and the
+// best the processor has under the plain name.
 
 #include <cstddef>
 

@@ -6,12 +6,13 @@
 // third pass for that.
 //
 // Each pass exists three times: a plain scalar reference, an SSE2 form and an
-// AVX2 form. The unit tests hold the fast forms against the scalar one; the
-// functions without a suffix run the best form the processor has.
+// AVX2 form (text/simd/Kernels.h); the functions without a suffix run the
+// best form the processor has.
 
 #include <cstddef>
 
 #include "text/simd/Cpu.h"
+#include "text/simd/Options.h"
 
 namespace dide::simd {
 
@@ -40,19 +41,18 @@ Utf8Scan ScanUtf8Avx2(const unsigned char* bytes, std::size_t size);
 #endif
 
 // Writes the text of well-formed UTF-8 to `out` and returns the end of what
-// it wrote. With `normalise`, each CR not followed by LF and each LF not
-// preceded by CR is written as CR LF (the bytes are taken as the whole text:
-// nothing precedes or follows them).
-char16_t* ConvertUtf8(const unsigned char* bytes, std::size_t size, char16_t* out, bool normalise);
+// it wrote (the bytes are taken as the whole text: nothing precedes or
+// follows them).
+char16_t* ConvertUtf8(const unsigned char* bytes, std::size_t size, char16_t* out, Breaks breaks);
 inline char16_t* ConvertUtf8Scalar(const unsigned char* bytes, std::size_t size, char16_t* out,
-                                   bool normalise);
+                                   Breaks breaks);
 #if defined(__SSE2__)
 char16_t* ConvertUtf8Sse2(const unsigned char* bytes, std::size_t size, char16_t* out,
-                          bool normalise);
+                          Breaks breaks);
 #endif
 #if defined(DIDE_HAVE_AVX2_KERNELS)
 char16_t* ConvertUtf8Avx2(const unsigned char* bytes, std::size_t size, char16_t* out,
-                          bool normalise);
+                          Breaks breaks);
 #endif
 
 // Parts the fast forms share with the scalar one, for the bytes that do not
@@ -81,7 +81,7 @@ Utf8Scan Finish(const Utf8Tally& tally, std::size_t size, bool well_formed);
 bool ValidateUtf8(const unsigned char*& p, const unsigned char* until, const unsigned char* end);
 
 // Converts the characters of [p, end) (well-formed and whole), lone breaks
-// as the scalar form does when `normalise`; `prev_cr` tells whether the byte
+// as CR LF when `normalise` (Breaks::kCrLf); `prev_cr` tells whether the byte
 // before p was a CR and `next_lf` whether the byte after end is an LF.
 char16_t* ConvertUtf8(const unsigned char* p, const unsigned char* end, char16_t* out,
                       bool normalise, bool prev_cr, bool next_lf);
@@ -103,8 +103,8 @@ inline Utf8Scan ScanUtf8Scalar(const unsigned char* bytes, std::size_t size) {
 }
 
 inline char16_t* ConvertUtf8Scalar(const unsigned char* bytes, std::size_t size, char16_t* out,
-                                   bool normalise) {
-  return scalar::ConvertUtf8(bytes, bytes + size, out, normalise, false, false);
+                                   Breaks breaks) {
+  return scalar::ConvertUtf8(bytes, bytes + size, out, breaks == Breaks::kCrLf, false, false);
 }
 
 }  // namespace dide::simd

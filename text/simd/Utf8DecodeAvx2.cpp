@@ -362,7 +362,8 @@ DIDE_AVX2 Utf8Scan ScanUtf8Avx2(const unsigned char* bytes, std::size_t size) {
 // four characters only shifts masks and looks up its table entry. A step
 // stops before a lone break, which is then written as CR LF.
 DIDE_AVX2 char16_t* ConvertUtf8Avx2(const unsigned char* bytes, std::size_t size, char16_t* out,
-                                    bool normalise) {
+                                    Breaks breaks) {
+  const bool normalise = breaks == Breaks::kCrLf;
   const unsigned char* p = bytes;
   const unsigned char* const end = bytes + size;
   // The byte after the window is read too.

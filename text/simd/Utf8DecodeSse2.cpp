@@ -151,9 +151,9 @@ Utf8Scan ScanUtf8Sse2(const unsigned char* bytes, std::size_t size) {
 }
 
 char16_t* ConvertUtf8Sse2(const unsigned char* bytes, std::size_t size, char16_t* out,
-                          bool normalise) {
+                          Breaks breaks) {
   const unsigned char* const end = bytes + size;
-  if (!normalise)
+  if (breaks == Breaks::kAsTheyAre)
     return ConvertRun(bytes, end, out);
   // Lone breaks are found 64 bytes ahead; the characters between them are
   // converted in runs of at most a kilobyte or so, while they are in cache.

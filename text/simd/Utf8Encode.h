@@ -2,8 +2,9 @@
 // The two passes of a UTF-8 encode: the size of the bytes, then the bytes.
 // A surrogate pair becomes one four-byte sequence; a lone surrogate has no
 // UTF-8 form and is written as U+FFFD (EF BF BD). As with the decoders, each
-// pass exists as a scalar reference, an SSE2 and an AVX2 form; those without
-// a suffix run the best the processor has.
+// pass exists as a scalar reference, an SSE2 and an AVX2 form
+// (text/simd/Kernels.h); those without a suffix run the best the processor
+// has.
 
 #include <cstddef>
 
