@@ -712,23 +712,34 @@ TEST(DideProgram, ItsResourcesHoldTheIconTheManifestAndTheVersion) {
     return std::string(data, SizeofResource(program, found));
   };
 
-  // The icon group: six images, 32 and 16 px, each in 4, 8 and 32 bit.
+  // The icon group: 32 and 16 px, each in 4, 8 and 32 bit; 48 px in 32 bit;
+  // 256 px (its size written as 0) in 32 bit, PNG-compressed.
   const std::string group = resource(RT_GROUP_ICON);
   ASSERT_GE(group.size(), 6u);
   const auto word = [&](std::size_t at) {
     return static_cast<unsigned>(static_cast<unsigned char>(group[at]) |
                                  static_cast<unsigned char>(group[at + 1]) << 8);
   };
-  ASSERT_EQ(word(4), 6u);
-  ASSERT_EQ(group.size(), 6u + 6u * 14u);
+  ASSERT_EQ(word(4), 8u);
+  ASSERT_EQ(group.size(), 6u + 8u * 14u);
   std::vector<std::pair<unsigned, unsigned>> images;
-  for (std::size_t i = 0; i < 6; ++i) {
+  std::string large;
+  for (std::size_t i = 0; i < 8; ++i) {
     const std::size_t entry = 6 + i * 14;
-    images.push_back({static_cast<unsigned char>(group[entry]), word(entry + 6)});
+    const unsigned size = static_cast<unsigned char>(group[entry]);
+    images.push_back({size == 0 ? 256u : size, word(entry + 6)});
+    if (size == 0) {
+      HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(word(entry + 12)), RT_ICON);
+      ASSERT_NE(found, nullptr);
+      large.assign(static_cast<const char*>(LockResource(LoadResource(program, found))),
+                   SizeofResource(program, found));
+    }
   }
   std::sort(images.begin(), images.end());
-  EXPECT_EQ(images, (std::vector<std::pair<unsigned, unsigned>>{
-                        {16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8}, {32, 32}}));
+  EXPECT_EQ(images,
+            (std::vector<std::pair<unsigned, unsigned>>{
+                {16, 4}, {16, 8}, {16, 32}, {32, 4}, {32, 8}, {32, 32}, {48, 32}, {256, 32}}));
+  EXPECT_EQ(large.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << "the 256 px image is a PNG";
 
   const std::string manifest = resource(RT_MANIFEST);
   EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
@@ -740,6 +751,24 @@ TEST(DideProgram, ItsResourcesHoldTheIconTheManifestAndTheVersion) {
   const std::string version = resource(RT_VERSION);
   EXPECT_NE(version.find("\xBD\x04\xEF\xFE"), std::string::npos) << "VS_FIXEDFILEINFO";
   FreeLibrary(program);
+
+  // The strings Explorer and Task Manager show, read as they read them.
+  const DWORD size = GetFileVersionInfoSizeW(BuiltProgram().c_str(), nullptr);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(BuiltProgram().c_str(), 0, size, info.data()));
+  const auto value = [&](const wchar_t* name) {
+    void* text = nullptr;
+    UINT length = 0;
+    const std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    if (!VerQueryValueW(info.data(), path.c_str(), &text, &length) || length == 0)
+      return std::wstring();
+    return std::wstring(static_cast<const wchar_t*>(text));
+  };
+  EXPECT_EQ(value(L"FileDescription"), L"Dide");
+  EXPECT_EQ(value(L"ProductName"), L"Dide");
+  EXPECT_EQ(value(L"Comments"), L"Dide, a scratch pad that keeps one text beside its program");
+  EXPECT_EQ(value(L"LegalCopyright"), L"Copyright (c) 2026 Dide developers");
 }
 
 // --- Encodings of the working file ---------------------------------------------
