@@ -100,4 +100,13 @@ ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::
   return ControlTextDecoder(encoding, bytes, ansi).Take();
 }
 
+std::u16string ControlTextOf(std::u16string_view text) {
+  const auto* units = reinterpret_cast<const unsigned char*>(text.data());
+  const simd::UnitScan scan =
+      simd::ScanUnits(units, text.size(), simd::UnitOrder::kNative, simd::AtNul::kStop);
+  return TextOfSize(scan.nul + scan.missing_halves, [&](char16_t* out) {
+    simd::CopyUnits(units, scan.nul, out, simd::UnitOrder::kNative, simd::Breaks::kCrLf);
+  });
+}
+
 }  // namespace dide

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "text/AnsiCodec.h"
 #include "text/TextEncoding.h"
@@ -68,5 +69,9 @@ class ControlTextDecoder {
 // The load's text of the bytes after the mark. Throws std::bad_alloc.
 ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes,
                              AnsiCodec ansi = AnsiCodec::System());
+
+// A text as a control holds it (a paste, an input method's text): up to its
+// first U+0000, every break CR LF. Throws std::bad_alloc.
+std::u16string ControlTextOf(std::u16string_view text);
 
 }  // namespace dide

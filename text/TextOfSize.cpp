@@ -9,9 +9,7 @@ std::u16string MakeTextOfSize(std::size_t size, FillUnits fill, const void* cont
   if (size == 0)
     return text;
   // The memory first, untouched, so that the advice comes before its first
-  // write. C++20's strings cannot grow without clearing the new units; the
-  // clearing pass stays until the project moves to a library with
-  // resize_and_overwrite.
+  // write; a C++20 string clears the units it grows by.
   text.reserve(size);
   sys::AdviseLargePages(text.data(), size * sizeof(char16_t));
   text.resize(size);

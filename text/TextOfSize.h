@@ -1,8 +1,6 @@
 #pragma once
 // A text of a known size whose code units are all written by the converter
-// that produces them: the one place where a load's texts are made, so that
-// the clearing pass C++20's strings still make (see TextOfSize.cpp) can go
-// there once the library allows it.
+// that produces them: the one place where a load's texts are made.
 
 #include <cstddef>
 #include <string>

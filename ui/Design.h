@@ -17,8 +17,7 @@ inline constexpr char16_t kEditorFontFamily[] = u"メイリオ";
 inline constexpr int kEditorFontPixels = 13;
 
 // From this many lines on, an editor text is left to the process's end
-// instead of being taken apart line by line when the window goes; below it
-// taking the text apart costs a few milliseconds.
+// instead of being taken apart line by line when the window goes.
 inline constexpr int kLinesWorthLeavingToTheExit = 1 << 16;
 
 }  // namespace dide::ui

@@ -15,7 +15,6 @@ namespace dide::ui {
 // A status bar in simple mode: one left-aligned text across the whole bar.
 class StatusBar {
  public:
-  virtual std::u16string SimpleText() const = 0;
   virtual void SetSimpleText(std::u16string_view text) = 0;
 
  protected:

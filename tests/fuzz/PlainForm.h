@@ -61,7 +61,7 @@ class PlainControl final : public TextControl {
 
 class PlainStatusBar final : public ui::StatusBar {
  public:
-  std::u16string SimpleText() const override { return text_; }
+  std::u16string SimpleText() const { return text_; }
   void SetSimpleText(std::u16string_view text) override { text_ = text; }
 
  private:

@@ -20,12 +20,15 @@
 
 #include "tests/fuzz/Reference.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/WindowParts.h"
 #include "text/Lines.h"
 #include "ui/Application.h"
 #include "ui/qt/MainWindow.h"
 
 namespace dide::ui {
 namespace {
+
+using namespace ::dide::test;  // the window's parts (WindowParts.h)
 
 using test::Q;
 using test::U;
@@ -88,7 +91,7 @@ class ControlsTest : public QObject {
 
   void editorSettings() {
     MainWindow window;
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QCOMPARE(Send(memo1, Sci::SCI_GETWRAPMODE), long{Sci::SC_WRAP_NONE});
     QCOMPARE(memo1.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo1.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -97,12 +100,12 @@ class ControlsTest : public QObject {
     QCOMPARE(memo1.contextMenuPolicy(), Qt::DefaultContextMenu);
     // The stored layout's texts, replaced by the show step before anyone sees them.
     QCOMPARE(Utf8Of(memo1), QStringLiteral("Memo1"));
-    QCOMPARE(Utf8Of(window.MemoTWidget()), QStringLiteral("MemoT"));
+    QCOMPARE(Utf8Of(MemoTOf(window)), QStringLiteral("MemoT"));
     // What keeps a big text fast: no style bytes, only the notices before a
     // change (QScintilla counts from the start of the text at each notice
     // after one), no margins; and what keeps its bytes: UTF-8 with CR LF
     // breaks.
-    for (Memo* memo : {&memo1, &window.MemoTWidget()}) {
+    for (Memo* memo : {&memo1, &MemoTOf(window)}) {
       QCOMPARE(Send(*memo, Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE,
                long{Sci::SC_DOCUMENTOPTION_STYLES_NONE});
       QCOMPARE(Send(*memo, Sci::SCI_GETMODEVENTMASK),
@@ -123,7 +126,7 @@ class ControlsTest : public QObject {
 
   void editorFontIsThirteenPixelJapanese() {
     MainWindow window;
-    for (Memo* memo : {&window.Memo1Widget(), &window.MemoTWidget()}) {
+    for (Memo* memo : {&Memo1Of(window), &MemoTOf(window)}) {
       const QFontInfo info(memo->font());
       QCOMPARE(info.pixelSize(), 13);
       QVERIFY2(memo->font().families().startsWith(QStringLiteral(u"メイリオ")),
@@ -154,7 +157,7 @@ class ControlsTest : public QObject {
   void lineBufferIsHiddenAndNeverFocused() {
     MainWindow window;
     ShowActive(window);
-    Memo& memot = window.MemoTWidget();
+    Memo& memot = MemoTOf(window);
     QVERIFY(!memot.isVisible());
     QVERIFY(!memot.isVisibleTo(&window));
     QCOMPARE(memot.focusPolicy(), Qt::NoFocus);
@@ -166,15 +169,15 @@ class ControlsTest : public QObject {
 
   void statusBarHasOneLeftAlignedTextAndSizeGrip() {
     MainWindow window;
-    SimpleStatusBar& bar = window.StatusBar1Widget();
-    QCOMPARE(window.StatusBar1().SimpleText(), u"");
+    SimpleStatusBar& bar = StatusBar1Of(window);
+    QCOMPARE(StatusTextOf(window), QString());
     window.StatusBar1().SetSimpleText(u"[BigEndianUnicode]");
-    QCOMPARE(window.StatusBar1().SimpleText(), u"[BigEndianUnicode]");
-    QVERIFY(bar.TextLabel().alignment() & Qt::AlignLeft);
+    QCOMPARE(StatusTextOf(window), QStringLiteral("[BigEndianUnicode]"));
+    QVERIFY(StatusLabelOf(window).alignment() & Qt::AlignLeft);
 
     ShowActive(window);
-    QVERIFY(bar.TextLabel().isVisible());
-    QVERIFY(bar.TextLabel().geometry().left() <= 4);
+    QVERIFY(StatusLabelOf(window).isVisible());
+    QVERIFY(StatusLabelOf(window).geometry().left() <= 4);
     const QSizeGrip* grip = bar.findChild<QSizeGrip*>();
     QVERIFY(grip);
     QVERIFY(grip->isVisible());
@@ -195,10 +198,9 @@ class ControlsTest : public QObject {
     ShowActive(window);
     window.resize(client);
     const int bar_height = SimpleStatusBar::kHeight;
-    QTRY_COMPARE(window.StatusBar1Widget().geometry(),
+    QTRY_COMPARE(StatusBar1Of(window).geometry(),
                  QRect(0, client.height() - bar_height, client.width(), bar_height));
-    QCOMPARE(window.Memo1Widget().geometry(),
-             QRect(0, 0, client.width(), client.height() - bar_height));
+    QCOMPARE(Memo1Of(window).geometry(), QRect(0, 0, client.width(), client.height() - bar_height));
   }
 
   void tabKeysInsertNothingAndKeepTheFocus_data() {
@@ -214,9 +216,9 @@ class ControlsTest : public QObject {
     QFETCH(int, modifiers);
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QVERIFY(window.Memo1().ReplaceText(u"ab"));
-    memo1.SetSelection(1, 1);
+    Select(memo1, 1, 1);
     QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::keyClick(window.windowHandle(), Qt::Key_X);
     QCOMPARE(window.Memo1().Text(), u"axb");
@@ -226,7 +228,7 @@ class ControlsTest : public QObject {
   void selectionIsNotDrawnWithoutTheFocus() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QVERIFY(window.Memo1().ReplaceText(u"selected text\r\nand more"));
     Send(memo1, Sci::SCI_SELECTALL);
     QVERIFY(PixelsOf(memo1, SelectionColour(memo1)) > 50);
@@ -234,7 +236,7 @@ class ControlsTest : public QObject {
     memo1.clearFocus();
     QVERIFY(!memo1.hasFocus());
     QCOMPARE(PixelsOf(memo1, SelectionColour(memo1)), 0);
-    QVERIFY(memo1.AnchorPosition() != memo1.CaretPosition());
+    QVERIFY(AnchorOf(memo1) != CaretOf(memo1));
 
     memo1.setFocus(Qt::OtherFocusReason);
     QVERIFY(PixelsOf(memo1, SelectionColour(memo1)) > 50);
@@ -243,7 +245,7 @@ class ControlsTest : public QObject {
   void contextMenuOpensAndKeepsTheSelectionDrawn() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QVERIFY(window.Memo1().ReplaceText(u"selected text"));
     Send(memo1, Sci::SCI_SELECTALL);
     QGuiApplication::clipboard()->clear();
@@ -273,7 +275,7 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     QVERIFY(window.Memo1().ReplaceText(u"loaded"));
-    QVERIFY(!window.Memo1Widget().CanUndo());
+    QVERIFY(!CanUndo(Memo1Of(window)));
     QTest::keyClick(window.windowHandle(), 'x');
     QTest::keyClick(window.windowHandle(), 'y');
     QCOMPARE(window.Memo1().Text(), u"xyloaded");
@@ -307,7 +309,7 @@ class ControlsTest : public QObject {
     QVERIFY(window.Memo1().ReplaceText(U(text)));
     QCOMPARE(Q(window.Memo1().Text()), text);
     // Each CR LF is a line of the editor, and only CR LF is.
-    QCOMPARE(window.Memo1Widget().LineCount(), text.count(QStringLiteral("\r\n")) + 1);
+    QCOMPARE(LinesOf(Memo1Of(window)), text.count(QStringLiteral("\r\n")) + 1);
   }
 
   // A save reads the document's raw text in chunks; the file must hold what
@@ -341,8 +343,8 @@ class ControlsTest : public QObject {
     if (typed_nul) {
       const QByteArray typed =
           (QStringLiteral("x") + QChar(u'\0') + QStringLiteral("\u2029y")).toUtf8();
-      window.Memo1Widget().SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(typed.size()),
-                                         typed.constData());
+      Memo1Of(window).SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(typed.size()),
+                                    typed.constData());
     }
     const std::u16string shown = window.Memo1().Text();
     test::TempDir dir;
@@ -368,7 +370,7 @@ class ControlsTest : public QObject {
     QFETCH(QString, how);
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QVERIFY(window.Memo1().ReplaceText(u""));
     const QString typed = QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y");
     if (how == QStringLiteral("input method")) {
@@ -407,9 +409,9 @@ class ControlsTest : public QObject {
     QFETCH(QString, held);
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QVERIFY(window.Memo1().ReplaceText(u"[]"));
-    memo1.SetSelection(1, 1);
+    Select(memo1, 1, 1);
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(window.windowHandle(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(Q(window.Memo1().Text()), u'[' + held + u']');
@@ -431,7 +433,7 @@ class ControlsTest : public QObject {
   void editsAreToldInOrderAndLoadsAreNot() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QStringList told;
     memo1.ListenToEdits([&](const Memo::Edit& edit) {
       const auto q = [](std::string_view bytes) {
@@ -448,13 +450,13 @@ class ControlsTest : public QObject {
     QVERIFY(Send(memo1, Sci::SCI_GETMODEVENTMASK) != 0);
     QCOMPARE(told, QStringList());
 
-    memo1.SetSelection(6, 6);  // after 日本
+    Select(memo1, 6, 6);  // after 日本
     QTest::keyClick(&memo1, Qt::Key_X);
     QTest::keyClick(&memo1, Qt::Key_Backspace);
     QTest::keyClick(&memo1, Qt::Key_Backspace);
-    memo1.SetSelection(0, 0);
+    Select(memo1, 0, 0);
     QTest::keyClick(&memo1, Qt::Key_Delete);
-    memo1.SetSelection(0, 2);  // the break
+    Select(memo1, 0, 2);  // the break
     QTest::keyClick(&memo1, Qt::Key_Y);
     QGuiApplication::clipboard()->setText(QStringLiteral("p\nq"));
     QTest::keyClick(&memo1, Qt::Key_V, Qt::ControlModifier);
@@ -481,7 +483,7 @@ class ControlsTest : public QObject {
   void newTextShowsTheFirstLineWithTheCaretAtTheStart() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     std::u16string text;
     for (int i = 0; i < 300; ++i)
       text += std::u16string(400, u'a' + i % 26) + u"\r\n";
@@ -492,16 +494,16 @@ class ControlsTest : public QObject {
     QVERIFY(memo1.verticalScrollBar()->value() > 0);
     QVERIFY(memo1.horizontalScrollBar()->value() > 0);
     QTest::keyClick(window.windowHandle(), 'x');
-    QVERIFY(memo1.IsModified());
+    QVERIFY(IsModified(memo1));
 
     QVERIFY(window.Memo1().ReplaceText(text + u"more"));
-    QCOMPARE(memo1.CaretPosition(), std::size_t{0});
-    QCOMPARE(memo1.AnchorPosition(), std::size_t{0});
+    QCOMPARE(CaretOf(memo1), std::size_t{0});
+    QCOMPARE(AnchorOf(memo1), std::size_t{0});
     QCOMPARE(Send(memo1, Sci::SCI_GETFIRSTVISIBLELINE), 0l);
     QCOMPARE(memo1.verticalScrollBar()->value(), 0);
     QCOMPARE(memo1.horizontalScrollBar()->value(), 0);
-    QVERIFY(!memo1.IsModified());
-    QVERIFY(!memo1.CanUndo());
+    QVERIFY(!IsModified(memo1));
+    QVERIFY(!CanUndo(memo1));
   }
 
   // A wide line stays one line, and the horizontal range covers it from the
@@ -509,7 +511,7 @@ class ControlsTest : public QObject {
   void wideLineStaysOneLineAndIsInTheRangeAtOnce() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     std::u16string text;
     for (int i = 0; i < 500; ++i)
       text += u"short\r\n";
@@ -529,7 +531,7 @@ class ControlsTest : public QObject {
 
   void repaintSuspensionNests() {
     MainWindow window;
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     window.Memo1().SuspendRepaint();
     window.Memo1().SuspendRepaint();
     window.Memo1().ResumeRepaint();
@@ -633,7 +635,7 @@ class ControlsTest : public QObject {
     QFETCH(QString, after);
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     const auto place = [](QString text, long& anchor, long& caret) {
       const qsizetype at_anchor = text.indexOf(u'^');
       text.remove(u'^');
@@ -649,7 +651,7 @@ class ControlsTest : public QObject {
     long caret = 0;
     const QString text = place(before, anchor, caret);
     QVERIFY(window.Memo1().ReplaceText(U(text)));
-    memo1.SetSelection(static_cast<std::size_t>(anchor), static_cast<std::size_t>(caret));
+    Select(memo1, static_cast<std::size_t>(anchor), static_cast<std::size_t>(caret));
     QGuiApplication::clipboard()->clear();
     const auto modifiers_of = [](int m) { return Qt::KeyboardModifiers(m); };
     const QString name = QString::fromLatin1(QTest::currentDataTag());
@@ -670,8 +672,8 @@ class ControlsTest : public QObject {
     long expected_caret = 0;
     const QString expected = place(after, expected_anchor, expected_caret);
     QCOMPARE(Utf8Of(memo1), expected);
-    QCOMPARE(static_cast<long>(memo1.CaretPosition()), expected_caret);
-    QCOMPARE(static_cast<long>(memo1.AnchorPosition()), expected_anchor);
+    QCOMPARE(static_cast<long>(CaretOf(memo1)), expected_caret);
+    QCOMPARE(static_cast<long>(AnchorOf(memo1)), expected_anchor);
   }
 
   // Ctrl with the wheel scrolls as the wheel does; a plain text control
@@ -679,7 +681,7 @@ class ControlsTest : public QObject {
   void ctrlWheelDoesNotZoom() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     std::u16string text;
     for (int i = 0; i < 200; ++i)
       text += u"line\r\n";
@@ -697,10 +699,10 @@ class ControlsTest : public QObject {
   void inputMethodsSeeTheCaretsLine() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     QVERIFY(window.Memo1().ReplaceText(u"first line\r\n\U0001F600日本ー語\r\nlast"));
     const std::size_t caret = QStringLiteral(u"first line\r\n\U0001F600日本").toUtf8().size();
-    memo1.SetSelection(caret - 3, caret);
+    Select(memo1, caret - 3, caret);
     QCOMPARE(Ask(memo1, Qt::ImSurroundingText).toString(), QStringLiteral(u"\U0001F600日本ー語"));
     QCOMPARE(Ask(memo1, Qt::ImCursorPosition).toInt(), 4);
     QCOMPARE(Ask(memo1, Qt::ImAnchorPosition).toInt(), 3);
@@ -711,14 +713,14 @@ class ControlsTest : public QObject {
     // Of a very long line, the few thousand bytes about the caret.
     const QString wide = QString(6000, u'a') + QString(3000, u'\u65E5');
     QVERIFY(window.Memo1().ReplaceText(u"x\r\n" + U(wide) + u"\r\ny"));
-    memo1.SetSelection(3 + 6000, 3 + 6000);
+    Select(memo1, 3 + 6000, 3 + 6000);
     const QString around = Ask(memo1, Qt::ImSurroundingText).toString();
     const int at = Ask(memo1, Qt::ImCursorPosition).toInt();
     QCOMPARE(around.left(at), QString(4096, u'a'));
     QCOMPARE(around.mid(at), QString(4096 / 3, u'\u65E5'));
 
     QVERIFY(window.Memo1().ReplaceText(u"first line\r\n\U0001F600日本ー語\r\nlast"));
-    memo1.SetSelection(caret, caret);
+    Select(memo1, caret, caret);
     QInputMethodEvent preedit(QStringLiteral(u"にほん"), {});
     QApplication::sendEvent(&memo1, &preedit);
     QInputMethodEvent commit;
@@ -733,7 +735,7 @@ class ControlsTest : public QObject {
   void screenReadersSeeTheTextInUtf16Offsets() {
     MainWindow window;
     ShowActive(window);
-    Memo& memo1 = window.Memo1Widget();
+    Memo& memo1 = Memo1Of(window);
     const QString text =
         QStringLiteral(u"a日\U0001F600b\r\nxy\r\n") + QChar(0xD800) + QStringLiteral("z");
     QVERIFY(window.Memo1().ReplaceText(U(text)));
@@ -754,8 +756,8 @@ class ControlsTest : public QObject {
     QCOMPARE(reader->text(7, 9), QStringLiteral("xy"));
 
     // The caret and the selection, both ways.
-    memo1.SetSelection(QStringLiteral(u"a日").toUtf8().size(),
-                       QStringLiteral(u"a日\U0001F600b\r\nx").toUtf8().size());
+    Select(memo1, QStringLiteral(u"a日").toUtf8().size(),
+           QStringLiteral(u"a日\U0001F600b\r\nx").toUtf8().size());
     QCOMPARE(reader->cursorPosition(), 8);
     QCOMPARE(reader->selectionCount(), 1);
     int start = 0;
@@ -764,11 +766,11 @@ class ControlsTest : public QObject {
     QCOMPARE(start, 2);
     QCOMPARE(end, 8);
     reader->setCursorPosition(4);
-    QCOMPARE(memo1.CaretPosition(),
+    QCOMPARE(CaretOf(memo1),
              static_cast<std::size_t>(QStringLiteral(u"a日\U0001F600").toUtf8().size()));
     QCOMPARE(reader->selectionCount(), 0);
     reader->setSelection(0, 7, 9);
-    QCOMPARE(memo1.AnchorPosition(),
+    QCOMPARE(AnchorOf(memo1),
              static_cast<std::size_t>(QStringLiteral(u"a日\U0001F600b\r\n").toUtf8().size()));
 
     // Lines and words, told from the offset's line.

@@ -14,12 +14,15 @@
 
 #include "tests/fuzz/Reference.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/WindowParts.h"
 #include "text/Lines.h"
 #include "ui/qt/Memo.h"
 #include "ui/qt/ScintillaTextControl.h"
 
 namespace dide::ui {
 namespace {
+
+using namespace ::dide::test;  // the window's parts (WindowParts.h)
 
 namespace ref = reference;
 using test::Bytes;
@@ -86,10 +89,10 @@ class ExactTextTest : public QObject {
              HexOf(ref::EncodeUtf8Form(loaded.text)));
     QCOMPARE(test::Q(control.Text()), test::Q(loaded.text));
     // Only CR LF breaks a line: the separators are characters of a line.
-    QCOMPARE(memo.LineCount(), BreaksIn(loaded.text) + 1);
-    QCOMPARE(memo.CaretPosition(), std::size_t{0});
-    QVERIFY(!memo.CanUndo());
-    QVERIFY(!memo.IsModified());
+    QCOMPARE(LinesOf(memo), BreaksIn(loaded.text) + 1);
+    QCOMPARE(CaretOf(memo), std::size_t{0});
+    QVERIFY(!CanUndo(memo));
+    QVERIFY(!IsModified(memo));
 
     QVERIFY(lines
                 .SaveToFileKeepingEveryCharacter(test::ToPath(dir / "out.txt"),

@@ -25,6 +25,7 @@
 
 #include "app/Unit1.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/WindowParts.h"
 #include "text/TextEncoding.h"
 #include "ui/Application.h"
 #include "ui/qt/MainWindow.h"
@@ -32,6 +33,8 @@
 
 namespace dide {
 namespace {
+
+using namespace ::dide::test;  // the window's parts (WindowParts.h)
 
 namespace fs = std::filesystem;
 using test::Bytes;
@@ -75,15 +78,15 @@ struct Run {
     for (const QChar c : text)
       ascii = ascii && c.unicode() < 0x80;
     if (ascii) {
-      QTest::keyClicks(&window.Memo1Widget(), text);
+      QTest::keyClicks(&Memo1Of(window), text);
       return;
     }
     QInputMethodEvent commit;
     commit.setCommitString(text);
-    QApplication::sendEvent(&window.Memo1Widget(), &commit);
+    QApplication::sendEvent(&Memo1Of(window), &commit);
   }
   QString EditorText() { return Q(window.Memo1().Text()); }
-  QString Label() { return Q(window.StatusBar1().SimpleText()); }
+  QString Label() { return StatusTextOf(window); }
   QString Bounds() {
     return QStringLiteral("%1 %2 %3 %4")
         .arg(window.Left())
@@ -187,7 +190,7 @@ class Form1Test : public QObject {
     QCOMPARE(run.window.geometry(), QRect(50, 50, 320, 240));
     QCOMPARE(run.EditorText(), QString());  // the design text "Memo1" is gone
     QCOMPARE(run.Label(), QString());
-    QVERIFY(!run.window.MemoTWidget().isVisible());
+    QVERIFY(!MemoTOf(run.window).isVisible());
     QCOMPARE(Q(run.form1.AppPath()), Q(ToPath(folder.dir.Path())) + u'/');
     QCOMPARE(Q(run.form1.DatFile()), Q(ToPath(folder.placement)));
     QVERIFY(!fs::exists(folder.placement));
@@ -428,7 +431,7 @@ class Form1Test : public QObject {
     run.Show();
     QCOMPARE(run.EditorText(), text);
     QCOMPARE(run.Label(), label);
-    QCOMPARE(run.window.Memo1Widget().CaretPosition(), std::size_t{0});
+    QCOMPARE(CaretOf(Memo1Of(run.window)), std::size_t{0});
     QVERIFY(run.Close());
     COMPARE_BYTES(ReadBytes(folder.text), B(saved));
     QVERIFY(!fs::exists(folder.Backup()));
@@ -672,8 +675,8 @@ class Form1Test : public QObject {
     Run run(folder);
     run.Show();
     run.Type(QStringLiteral("xy"));
-    QTest::keyClick(&run.window.Memo1Widget(), Qt::Key_Backspace);
-    QTest::keyClick(&run.window.Memo1Widget(), Qt::Key_Backspace);
+    QTest::keyClick(&Memo1Of(run.window), Qt::Key_Backspace);
+    QTest::keyClick(&Memo1Of(run.window), Qt::Key_Backspace);
     QCOMPARE(run.EditorText(), QStringLiteral("old"));
     if (meanwhile == "rewritten")
       WriteBytes(folder.text, FromHex("EFBBBF 6F74686572"));
@@ -759,7 +762,7 @@ class Form1Test : public QObject {
     const std::vector<std::string> files_before = test::ListFolder(program_dir);
 
     test::ErrorBoxAnswerer boxes(window);
-    QTest::keyClicks(&window.Memo1Widget(), QStringLiteral("new "));
+    QTest::keyClicks(&Memo1Of(window), QStringLiteral("new "));
     QVERIFY(!window.close());
     QCOMPARE(boxes.boxes, 1);
     QVERIFY(boxes.main_window_visible);
@@ -775,7 +778,7 @@ class Form1Test : public QObject {
     }
 
     // Edited after the box: the close tries again and is refused again.
-    QTest::keyClicks(&window.Memo1Widget(), QStringLiteral("more "));
+    QTest::keyClicks(&Memo1Of(window), QStringLiteral("more "));
     QVERIFY(!window.close());
     QCOMPARE(boxes.boxes, 2);
     // The same text once more: the window closes.

@@ -17,6 +17,7 @@
 #include "tests/fault/AddressSpace.h"
 #include "tests/fault/Sanitizers.h"
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/WindowParts.h"
 #include "text/Lines.h"
 #include "text/Utf8FormLoad.h"
 #include "ui/qt/Memo.h"
@@ -24,6 +25,8 @@
 
 namespace dide::ui {
 namespace {
+
+using namespace ::dide::test;  // the window's parts (WindowParts.h)
 
 using Sci = QsciScintillaBase;
 
@@ -71,14 +74,14 @@ bool AppendInParts(Memo::TextLoad& load, std::string_view text, unsigned seed) {
 }
 
 void ExpectFreshText(Memo& memo) {
-  QCOMPARE(memo.CaretPosition(), std::size_t{0});
-  QCOMPARE(memo.AnchorPosition(), std::size_t{0});
+  QCOMPARE(CaretOf(memo), std::size_t{0});
+  QCOMPARE(AnchorOf(memo), std::size_t{0});
   QCOMPARE(memo.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 0l);
   QCOMPARE(memo.SendScintilla(Sci::SCI_GETXOFFSET), 0l);
   QCOMPARE(memo.verticalScrollBar()->value(), 0);
   QCOMPARE(memo.horizontalScrollBar()->value(), 0);
-  QVERIFY(!memo.IsModified());
-  QVERIFY(!memo.CanUndo());
+  QVERIFY(!IsModified(memo));
+  QVERIFY(!CanUndo(memo));
   QCOMPARE(memo.SendScintilla(Sci::SCI_CANREDO), 0l);
 }
 
@@ -130,7 +133,7 @@ class LargeTextTest : public QObject {
       QVERIFY(load->Commit());
     }
     QVERIFY(memo.Utf8Text() == text);
-    QCOMPARE(memo.LineCount(), LinesIn(text));
+    QCOMPARE(LinesOf(memo), LinesIn(text));
     ExpectFreshText(memo);
     QCOMPARE(memo.SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE,
              long{Sci::SC_DOCUMENTOPTION_STYLES_NONE});
@@ -138,8 +141,8 @@ class LargeTextTest : public QObject {
     // Edited afterwards, the text takes the edit and can undo it.
     memo.SendScintilla(Sci::SCI_DOCUMENTEND);
     memo.SendScintilla(Sci::SCI_REPLACESEL, "typed");
-    QVERIFY(memo.IsModified());
-    QVERIFY(memo.CanUndo());
+    QVERIFY(IsModified(memo));
+    QVERIFY(CanUndo(memo));
     memo.SendScintilla(Sci::SCI_UNDO);
     QVERIFY(memo.Utf8Text() == text);
   }
@@ -164,7 +167,7 @@ class LargeTextTest : public QObject {
     memo.horizontalScrollBar()->setValue(memo.horizontalScrollBar()->maximum());
     QVERIFY(memo.verticalScrollBar()->value() > 0);
     QVERIFY(memo.horizontalScrollBar()->value() > 0);
-    QVERIFY(memo.IsModified());
+    QVERIFY(IsModified(memo));
 
     const std::string next = text + "more";
     {
@@ -272,9 +275,9 @@ class LargeTextTest : public QObject {
       }
     }
     QCOMPARE(memo.Utf8Text(), std::string_view("old\r\ntext!"));
-    QCOMPARE(memo.CaretPosition(), std::size_t{10});
-    QVERIFY(memo.CanUndo());
-    QVERIFY(memo.IsModified());
+    QCOMPARE(CaretOf(memo), std::size_t{10});
+    QVERIFY(CanUndo(memo));
+    QVERIFY(IsModified(memo));
   }
 
   // A text that the memory left cannot hold: refused, no crash, the old text

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <thread>
@@ -184,13 +185,25 @@ TEST_F(MainWindowTest, RepaintSuspendedAndResumedLeavesTheBufferHidden) {
   EXPECT_EQ(window_->Memo1().Text(), u"x");
 }
 
+// The text a simple status bar shows, as the control gives it back: Windows
+// answers for SB_SIMPLEID, Wine for part 0.
+std::wstring SimpleTextOf(HWND bar) {
+  WPARAM part = SB_SIMPLEID;
+  if (LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, part, 0)) == 0)
+    part = 0;
+  std::wstring text(LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, part, 0)) + 1, L'\0');
+  SendMessageW(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(wcsnlen(text.c_str(), text.size() - 1));
+  return text;
+}
+
 TEST_F(MainWindowTest, TheStatusBarShowsOneSimpleText) {
-  window_->StatusBar1().SetSimpleText(u"[BigEndianUnicode]");
-  EXPECT_EQ(window_->StatusBar1().SimpleText(), u"[BigEndianUnicode]");
   HWND status = FindWindowExW(Handle(), nullptr, STATUSCLASSNAMEW, nullptr);
+  window_->StatusBar1().SetSimpleText(u"[BigEndianUnicode]");
+  EXPECT_EQ(SimpleTextOf(status), L"[BigEndianUnicode]");
   EXPECT_TRUE(SendMessageW(status, SB_ISSIMPLE, 0, 0));
   window_->StatusBar1().SetSimpleText(u"");
-  EXPECT_EQ(window_->StatusBar1().SimpleText(), u"");
+  EXPECT_EQ(SimpleTextOf(status), L"");
 }
 
 // Waits for the error box on another thread, reads it and dismisses it.

@@ -74,6 +74,10 @@ MainWindow::MainWindow()
 }
 
 void MainWindow::BuildLayout() {
+  // The names of the window's design.
+  memo1_->setObjectName(QStringLiteral("Memo1"));
+  status_bar1_->setObjectName(QStringLiteral("StatusBar1"));
+  memot_->setObjectName(QStringLiteral("MemoT"));
   SetDesignText(*memo1_, "Memo1");
   memo1_->setFocus();  // the first control in tab order takes the focus
 

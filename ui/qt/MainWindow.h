@@ -43,10 +43,6 @@ class MainWindow final : public QWidget, public Form {
   // without a word to the window system.
   void ForgetTheDisplay() { display_lost_ = true; }
 
-  Memo& Memo1Widget() { return *memo1_; }
-  SimpleStatusBar& StatusBar1Widget() { return *status_bar1_; }
-  Memo& MemoTWidget() { return *memot_; }
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 

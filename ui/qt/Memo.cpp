@@ -23,6 +23,7 @@
 #include <new>
 #include <string>
 
+#include "text/ControlText.h"
 #include "text/Utf8Form.h"
 #include "ui/Design.h"
 #include "ui/qt/MemoAccessible.h"
@@ -61,24 +62,11 @@ QString InstalledFamily(const QFont& font) {
   return families.isEmpty() ? font.family() : families.front();
 }
 
-// A text for the control: up to its first U+0000, every CR, LF and CR LF as
-// one CR LF.
+// A text as the control holds it (text/ControlText.h).
 QString ControlForm(const QString& text) {
-  const qsizetype nul = text.indexOf(QChar(u'\0'));
-  const QStringView kept = QStringView(text).left(nul < 0 ? text.size() : nul);
-  QString out;
-  out.reserve(kept.size());
-  for (qsizetype i = 0; i < kept.size(); ++i) {
-    const QChar c = kept[i];
-    if (c == u'\r' || c == u'\n') {
-      out += QStringLiteral("\r\n");
-      if (c == u'\r' && i + 1 < kept.size() && kept[i + 1] == u'\n')
-        ++i;
-      continue;
-    }
-    out += c;
-  }
-  return out;
+  const std::u16string held = ControlTextOf(
+      {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
+  return QString(reinterpret_cast<const QChar*>(held.data()), static_cast<qsizetype>(held.size()));
 }
 
 // The label of a context menu entry with its keys, as Qt's own text
@@ -278,30 +266,6 @@ std::string_view Memo::Utf8Text() const {
     return {};
   const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
   return std::string_view(text, static_cast<std::size_t>(length));
-}
-
-std::size_t Memo::CaretPosition() const {
-  return static_cast<std::size_t>(SendScintilla(SCI_GETCURRENTPOS));
-}
-
-std::size_t Memo::AnchorPosition() const {
-  return static_cast<std::size_t>(SendScintilla(SCI_GETANCHOR));
-}
-
-void Memo::SetSelection(std::size_t anchor, std::size_t caret) {
-  SendScintilla(SCI_SETSEL, static_cast<unsigned long>(anchor), static_cast<long>(caret));
-}
-
-bool Memo::CanUndo() const {
-  return SendScintilla(SCI_CANUNDO) != 0;
-}
-
-bool Memo::IsModified() const {
-  return SendScintilla(SCI_GETMODIFY) != 0;
-}
-
-int Memo::LineCount() const {
-  return static_cast<int>(SendScintilla(SCI_GETLINECOUNT));
 }
 
 Memo::TextLoad::~TextLoad() {
@@ -544,10 +508,9 @@ void Memo::inputMethodEvent(QInputMethodEvent* event) {
   event->accept();
 }
 
-// An input method sees the caret's line only: the whole text, which Qt's
-// editors gave it, cost a big text a fifth of a second a query. Of a very
-// long line it sees the few thousand bytes about the caret, for the same
-// reason; offsets count from the start of what it sees.
+// An input method sees the caret's line only, and of a very long line the
+// few thousand bytes about the caret, so that a query costs the same however
+// big the text is; offsets count from the start of what it sees.
 QVariant Memo::inputMethodQuery(Qt::InputMethodQuery query) const {
   switch (query) {
     case Qt::ImSurroundingText:

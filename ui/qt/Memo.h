@@ -92,14 +92,6 @@ class Memo final : public QsciScintillaBase {
   // The text in place, valid until the text changes.
   std::string_view Utf8Text() const;
 
-  // Caret and anchor as byte positions in Utf8Text().
-  std::size_t CaretPosition() const;
-  std::size_t AnchorPosition() const;
-  void SetSelection(std::size_t anchor, std::size_t caret);
-  bool CanUndo() const;
-  bool IsModified() const;
-  int LineCount() const;
-
  protected:
   // Tab and Shift+Tab without Ctrl or Alt move the focus instead of typing.
   bool event(QEvent* event) override;

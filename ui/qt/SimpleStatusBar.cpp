@@ -10,12 +10,6 @@ SimpleStatusBar::SimpleStatusBar(QWidget* parent) : QStatusBar(parent), label_(n
   addWidget(label_, 1);  // the one panel spans the whole bar
 }
 
-std::u16string SimpleStatusBar::SimpleText() const {
-  const QString text = label_->text();
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                        static_cast<std::size_t>(text.size()));
-}
-
 void SimpleStatusBar::SetSimpleText(std::u16string_view text) {
   label_->setText(
       QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));

@@ -18,10 +18,7 @@ class SimpleStatusBar final : public QStatusBar, public StatusBar {
 
   explicit SimpleStatusBar(QWidget* parent);
 
-  std::u16string SimpleText() const override;
   void SetSimpleText(std::u16string_view text) override;
-
-  const QLabel& TextLabel() const { return *label_; }
 
  private:
   QLabel* label_;

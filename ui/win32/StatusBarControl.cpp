@@ -22,21 +22,14 @@ void StatusBarControl::Create(HWND parent, int id) {
 void StatusBarControl::Place(int client_width, int client_height) {
   MoveWindow(bar_, 0, client_height - kHeight, client_width, kHeight, TRUE);
   // Moved and widened, the bar keeps the pixels it had and paints only what
-  // is new, so the size grip drawn at the old right edge stays behind (seen
-  // under Wine after widening and when maximised). The whole bar is painted
-  // again instead.
+  // is new, which would leave the size grip drawn at the old right edge: the
+  // whole bar is painted again.
   InvalidateRect(bar_, nullptr, TRUE);
 }
 
-std::u16string StatusBarControl::SimpleText() const {
-  return text_;
-}
-
 void StatusBarControl::SetSimpleText(std::u16string_view text) {
-  std::u16string copy(text);
-  if (SendMessageW(bar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(copy.c_str()))) {
-    text_ = std::move(copy);
-  }
+  const std::u16string copy(text);  // the control takes a terminated text
+  SendMessageW(bar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(copy.c_str()));
 }
 
 }  // namespace dide::ui::win32
