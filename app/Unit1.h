@@ -1,6 +1,8 @@
 #pragma once
 // The main window's logic: where the window opens, which text the editor
 // shows, and what is written back when the window closes.
+// Unit1, TForm1, Memo1, MemoT, StatusBar1 and MyFunc are the names of the
+// window's original design, kept so that the code reads against it.
 
 #include <optional>
 

@@ -28,9 +28,9 @@ sys::AnsiText AnsiCodec::Decode(std::span<const std::byte> bytes) const {
                        }),
             true};
   }
-  const Utf8ReplacingScan replacing = ScanUtf8Replacing(raw, bytes.size(), Utf8TextForm::kWhole);
+  const Utf8ReplacingScan replacing = ScanUtf8Replacing(raw, bytes.size(), Utf8Reading::kWhole);
   std::u16string text = TextOfSize(replacing.units, [&](char16_t* out) {
-    DecodeUtf8Replacing(raw, bytes.size(), Utf8TextForm::kWhole, out);
+    DecodeUtf8Replacing(raw, bytes.size(), Utf8Reading::kWhole, out);
   });
   return {std::move(text), !replacing.replaced};
 }

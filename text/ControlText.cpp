@@ -32,7 +32,7 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
         return;  // UTF-8 with its mark is read strictly: the text is empty
       // ANSI at 65001 shows what it can, each ill-formed sequence as U+FFFD.
       source_ = Source::kReplacing;
-      size_ = ScanUtf8Replacing(BytesOf(bytes), bytes.size(), Utf8TextForm::kControl).units;
+      size_ = ScanUtf8Replacing(BytesOf(bytes), bytes.size(), Utf8Reading::kForControl).units;
       return;
     }
     source_ = Source::kUtf8;
@@ -75,7 +75,7 @@ bool ControlTextDecoder::Write(std::span<char16_t> out) const {
       simd::CopyUnits(units_, end_, out.data(), order_, simd::Breaks::kCrLf);
       break;
     case Source::kReplacing:
-      DecodeUtf8Replacing(BytesOf(bytes_), bytes_.size(), Utf8TextForm::kControl, out.data());
+      DecodeUtf8Replacing(BytesOf(bytes_), bytes_.size(), Utf8Reading::kForControl, out.data());
       break;
     case Source::kNone:
       break;

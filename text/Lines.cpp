@@ -5,8 +5,8 @@
 
 #include "sys/Files.h"
 #include "text/ChunkEncoder.h"
-#include "text/Codec.h"
 #include "text/ControlText.h"
+#include "text/DetectEncoding.h"
 #include "text/TextChunks.h"
 #include "text/Utf8FormChunks.h"
 #include "text/Utf8FormLoad.h"

@@ -24,10 +24,10 @@ Character ReadCharacter(const unsigned char* p, std::size_t left) {
 }
 
 // Both passes walk the bytes the same way; `write` is null for the scan.
-Utf8ReplacingScan Walk(const unsigned char* bytes, std::size_t size, Utf8TextForm form,
+Utf8ReplacingScan Walk(const unsigned char* bytes, std::size_t size, Utf8Reading reading,
                        char16_t* write, char16_t** end) {
   Utf8ReplacingScan scan;
-  const bool control = form == Utf8TextForm::kControl;
+  const bool control = reading == Utf8Reading::kForControl;
   auto put = [&](char16_t unit) {
     if (write)
       *write++ = unit;
@@ -72,14 +72,14 @@ Utf8ReplacingScan Walk(const unsigned char* bytes, std::size_t size, Utf8TextFor
 }  // namespace
 
 Utf8ReplacingScan ScanUtf8Replacing(const unsigned char* bytes, std::size_t size,
-                                    Utf8TextForm form) {
-  return Walk(bytes, size, form, nullptr, nullptr);
+                                    Utf8Reading reading) {
+  return Walk(bytes, size, reading, nullptr, nullptr);
 }
 
-char16_t* DecodeUtf8Replacing(const unsigned char* bytes, std::size_t size, Utf8TextForm form,
+char16_t* DecodeUtf8Replacing(const unsigned char* bytes, std::size_t size, Utf8Reading reading,
                               char16_t* out) {
   char16_t* end = out;
-  Walk(bytes, size, form, out, &end);
+  Walk(bytes, size, reading, out, &end);
   return end;
 }
 

@@ -23,16 +23,16 @@ struct Utf8ReplacingScan {
   bool cut = false;
 };
 
-// The form of the text: as it stands, or as a control holds it (ending
-// before the first U+0000, each CR not followed by LF and each LF not
+// What the text is read as: the whole of it, or the text a control holds
+// (ending before the first U+0000, each CR not followed by LF and each LF not
 // preceded by CR as CR LF).
-enum class Utf8TextForm { kWhole, kControl };
+enum class Utf8Reading { kWhole, kForControl };
 
 Utf8ReplacingScan ScanUtf8Replacing(const unsigned char* bytes, std::size_t size,
-                                    Utf8TextForm form);
+                                    Utf8Reading reading);
 // Writes the scan's units to `out`, which must hold that many, and returns
 // the end of what it wrote.
-char16_t* DecodeUtf8Replacing(const unsigned char* bytes, std::size_t size, Utf8TextForm form,
+char16_t* DecodeUtf8Replacing(const unsigned char* bytes, std::size_t size, Utf8Reading reading,
                               char16_t* out);
 
 }  // namespace dide

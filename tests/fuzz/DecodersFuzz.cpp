@@ -18,8 +18,8 @@
 #include "tests/fuzz/Reference.h"
 #include "text/AnsiCodec.h"
 #include "text/ChunkEncoder.h"
-#include "text/Codec.h"
 #include "text/ControlText.h"
+#include "text/DetectEncoding.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "tests/fuzz/Reference.h"
 #include "text/ChunkEncoder.h"
-#include "text/Codec.h"
 #include "text/ControlText.h"
+#include "text/DetectEncoding.h"
 
 namespace dide {
 namespace {

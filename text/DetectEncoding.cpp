@@ -1,4 +1,4 @@
-#include "text/Codec.h"
+#include "text/DetectEncoding.h"
 
 #include <algorithm>
 
