@@ -1,20 +1,15 @@
 #include "app/TextNotSaved.h"
 
-#include "text/simd/Utf8Encode.h"
+#include "util/Utf8.h"
 
 namespace dide {
 namespace {
 
-std::string Utf8(std::u16string_view text) {
-  std::string bytes(simd::SizeAsUtf8(text.data(), text.size()).bytes, '\0');
-  simd::EncodeAsUtf8(text.data(), text.size(), reinterpret_cast<unsigned char*>(bytes.data()));
-  return bytes;
-}
-
 std::string FileList(const std::vector<FailedWrite>& failures) {
   std::string list;
   for (const FailedWrite& failure : failures)
-    list += "  " + Utf8(failure.path) + "\n    " + Utf8(sys::SystemReason(failure.status)) + "\n";
+    list +=
+        "  " + Utf8Of(failure.path) + "\n    " + Utf8Of(sys::SystemReason(failure.status)) + "\n";
   return list;
 }
 

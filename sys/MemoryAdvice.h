@@ -1,9 +1,9 @@
 #pragma once
 // Advice to the system about the program's memory. A load's file bytes and
 // its text are written once, from start to end, into memory just allocated;
-// with the usual small pages every 4 KiB of it costs a page fault, which for
-// a large file takes longer than the conversion itself. And a text handed
-// on part by part need not hold its memory for the parts already handed on.
+// with the usual small pages every 4 KiB of it costs a page fault. And a
+// text handed on part by part need not hold its memory for the parts
+// already handed on.
 
 #include <cstddef>
 

@@ -1,5 +1,7 @@
 #include "util/Utf8.h"
 
+#include "util/Utf16.h"
+
 namespace dide {
 
 Utf8Step Utf8StepAt(const unsigned char* p, std::size_t left) {
@@ -32,6 +34,25 @@ Utf8Step Utf8StepAt(const unsigned char* p, std::size_t left) {
       return {i, false};
   }
   return {length, true};
+}
+
+std::string Utf8Of(std::u16string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t code_point = text[i];
+    if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      code_point = CodePointOfPair(text[i], text[i + 1]);
+      ++i;
+    } else if (IsSurrogate(text[i])) {
+      code_point = kReplacementCharacter;
+    }
+    unsigned char character[4];
+    const unsigned char* end = PutUtf8(code_point, character);
+    bytes.append(reinterpret_cast<const char*>(character),
+                 static_cast<std::size_t>(end - character));
+  }
+  return bytes;
 }
 
 }  // namespace dide

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace dide {
 
@@ -48,5 +50,9 @@ constexpr unsigned char* PutUtf8(std::uint32_t code_point, unsigned char* out) {
   }
   return out;
 }
+
+// A short text (a message, a path) as UTF-8, a lone surrogate as U+FFFD; the
+// text layer's kernels convert the long ones.
+std::string Utf8Of(std::u16string_view text);
 
 }  // namespace dide

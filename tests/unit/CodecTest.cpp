@@ -8,6 +8,7 @@
 #include "text/ChunkEncoder.h"
 #include "text/ControlText.h"
 #include "text/DetectEncoding.h"
+#include "util/Utf8.h"
 
 namespace dide {
 namespace {
@@ -161,6 +162,28 @@ TEST(Utf8, EveryScalarValueRoundTrips) {
   const ControlText back = Load(TextEncoding::UTF8(), saved.bytes);
   EXPECT_TRUE(back.complete);
   EXPECT_TRUE(back.text == text);
+}
+
+// The short texts' conversion (messages, paths) against the plain reference.
+TEST(Utf8Of, WritesWhatTheReferenceWrites) {
+  const std::u16string texts[] = {
+      u"",
+      u"A~",
+      u"\u00E9\u07FF",
+      u"\u0800\u65E5\uFFFF",
+      u"\U0001F600x",
+      u"a\xD800"
+      u"z",
+      u"\xDC00\xD800",
+      u"x\xDBFF",
+      u"\xD800\xD800\xDC00",
+  };
+  for (const std::u16string& text : texts) {
+    bool exact = true;
+    const Bytes want = reference::EncodeUtf8(text, &exact);
+    const std::string got = Utf8Of(text);
+    EXPECT_EQ(Bytes(got.begin(), got.end()), want) << got;
+  }
 }
 
 TEST(Utf8Save, LoneSurrogatesBecomeTheReplacementCharacter) {

@@ -58,12 +58,10 @@ void EditControl::ReadTextInParts(TextPartSink& sink) const {
 }
 
 bool EditControl::ReplaceText(std::u16string text) {
-  // One WM_SETTEXT, which the line list brackets with SuspendRepaint: under Wine
-  // nearly all of a big load's time is the control measuring every line in
-  // the editor's font, some 35 microseconds a line, whatever way the text
-  // arrives, so no other way of handing it over is faster.
-  // The control answers FALSE, keeping its text, when it cannot allocate
-  // room for the new one.
+  // One WM_SETTEXT, which the line list brackets with SuspendRepaint; the
+  // control measures every line in the editor's font however the text
+  // arrives. It answers FALSE, keeping its text, when it cannot allocate room
+  // for the new one.
   return SetWindowTextW(edit_, sys::AsWide(text)) != FALSE;
 }
 
