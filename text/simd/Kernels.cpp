@@ -28,8 +28,8 @@ constexpr Kernels kSse2 = {
 };
 #endif
 #if defined(DIDE_HAVE_AVX2_KERNELS)
-// Lines are tens of bytes long, so a break pass in steps of 32 bytes would
-// mostly stop at a break as one of 16 does: AVX2 takes the one before it.
+// The break pass stops at every break, and lines are tens of bytes long: the
+// SSE2 form serves AVX2 too.
 #if defined(__SSE2__)
 constexpr auto kAvx2Breaks = CopyUtf8BreaksSse2;
 #else
