@@ -4,7 +4,7 @@ set(DIDE_APP_LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BackupName.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EncodingLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOnDisk.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextFingerprint.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TextNotSaved.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp
 )

@@ -1,7 +1,8 @@
 #include "app/Unit1.h"
 
 #include <exception>
-
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "app/BackupName.h"
@@ -20,6 +21,8 @@ constexpr std::int32_t kDefaultTop = 50;
 constexpr std::int32_t kDefaultWidth = 320;
 constexpr std::int32_t kDefaultHeight = 240;
 constexpr std::int32_t kPlacementLines = 4;  // Left, Top, Width, Height
+// Four numbers fit many times over; a larger file is read no further.
+constexpr std::size_t kPlacementFileReadLimit = 4096;
 
 // The executable's folder with its trailing separator; empty if the path
 // names no folder.
@@ -77,7 +80,7 @@ void TForm1::OpenDatFile() {
 
   memot_lines_.Clear();
   try {
-    if (!memot_lines_.LoadFromFile(dat_file_))
+    if (!memot_lines_.LoadFromFile(dat_file_, nullptr, kPlacementFileReadLimit))
       return;
   } catch (const std::exception&) {
     return;  // a placement file that cannot be read leaves the defaults
@@ -114,21 +117,21 @@ void TForm1::SaveDatFile() {
   memot_lines_.Add(IntToText(form_.Width()));
   memot_lines_.Add(IntToText(form_.Height()));
 
-  bool saved = false;
+  // A save that fails leaves the old file whole, so the next start opens
+  // where that one says.
   try {
-    saved = memot_lines_.SaveToFile(dat_file_, TextEncoding::UTF8()).IsOk();
+    (void)memot_lines_.SaveToFile(dat_file_, TextEncoding::UTF8());
   } catch (const std::exception&) {
-    saved = false;
   }
-  // A placement file that could not be rewritten is removed, so that the
-  // next start does not read stale or damaged bounds.
-  if (!saved && sys::FileExists(dat_file_))
-    (void)sys::RemoveFile(dat_file_);
+}
+
+std::optional<ui::Message> TForm1::TakeNotice() {
+  return std::exchange(notice_, std::nullopt);
 }
 
 void TForm1::LoadWorkingFile() {
+  const sys::Path path = app_path_ + kWorkingFileName;
   try {
-    const sys::Path path = app_path_ + kWorkingFileName;
     LoadReport report;
     const sys::Status status = memo1_lines_.LoadFromFile(path, &report);
     if (!status) {
@@ -137,25 +140,41 @@ void TForm1::LoadWorkingFile() {
       if (status.Kind() == sys::ErrorKind::kNotFound)
         shown_file_ = FileOnDisk::Missing();
       else
-        load_fell_short_ = true;
-      return;
+        shortfall_ = Shortfall{Shortfall::kNotRead, status};
+    } else {
+      form_.StatusBar1().SetSimpleText(EncodingLabel(*memo1_lines_.Encoding()));
+      if (report.odd_byte)
+        shortfall_ = Shortfall{Shortfall::kOddByte, {}};
+      else if (!report.complete)
+        shortfall_ = Shortfall{Shortfall::kNotText, {}};
+      else if (report.lone_surrogate)
+        shortfall_ = Shortfall{Shortfall::kLoneSurrogate, {}};
+      else
+        shown_file_ = FileOnDisk::Read(report.file_size, report.file_fingerprint);
     }
-    if (report.complete)
-      shown_file_ = FileOnDisk::Read(report.file_size, report.file_fingerprint);
-    else
-      load_fell_short_ = true;
-    form_.StatusBar1().SetSimpleText(EncodingLabel(*memo1_lines_.Encoding()));
+  } catch (const std::bad_alloc&) {
+    shortfall_ = Shortfall{Shortfall::kNotRead, sys::Status(sys::ErrorKind::kOutOfMemory, 0)};
   } catch (const std::exception&) {
-    load_fell_short_ = true;
+    shortfall_ = Shortfall{Shortfall::kNotRead, sys::Status(sys::ErrorKind::kIo, 0)};
+  }
+  if (shortfall_) {
+    const TextEncoding* read_in = memo1_lines_.Encoding();
+    notice_ = NotShownInFullMessage(path, *shortfall_,
+                                    shortfall_->kind == Shortfall::kNotRead || !read_in
+                                        ? std::u16string_view()
+                                        : EncodingLabel(*read_in));
   }
 }
 
-sys::Status TForm1::SaveEditorTo(const sys::Path& path) const {
+const TextEncoding& TForm1::SaveEncoding() const {
   const TextEncoding* recorded = memo1_lines_.Encoding();
-  const TextEncoding& encoding =
-      recorded && *recorded == TextEncoding::UTF8() ? TextEncoding::UTF8() : TextEncoding::ANSI();
+  return recorded && *recorded == TextEncoding::UTF8() ? TextEncoding::UTF8()
+                                                       : TextEncoding::ANSI();
+}
+
+sys::Status TForm1::SaveEditorTo(const sys::Path& path) const {
   try {
-    return memo1_lines_.SaveToFileKeepingEveryCharacter(path, encoding);
+    return memo1_lines_.SaveToFileKeepingEveryCharacter(path, SaveEncoding());
   } catch (const std::bad_alloc&) {
     return sys::Status(sys::ErrorKind::kOutOfMemory, 0);
   } catch (const std::exception&) {
@@ -163,46 +182,80 @@ sys::Status TForm1::SaveEditorTo(const sys::Path& path) const {
   }
 }
 
+TForm1::OnDisk TForm1::WhatIsAt(const sys::Path& path) const {
+  std::uint64_t size = 0;
+  if (sys::FileSize(path, size).Kind() == sys::ErrorKind::kNotFound)
+    return OnDisk::kMissing;
+  if (!shortfall_ && shown_file_ && shown_file_->StillAt(path))
+    return OnDisk::kShownWhole;
+  return OnDisk::kOther;
+}
+
+bool TForm1::SaveOver(const sys::Path& path, OnDisk on_disk,
+                      std::vector<FailedWrite>& failures) const {
+  // Moves the file at `path` to the first free backup name.
+  const auto keep_aside = [&] {
+    const sys::Status moved = sys::RenameWithoutReplacing(path, FreeBackupName(path));
+    if (!moved)
+      failures.push_back({path, moved});
+    return moved.IsOk();
+  };
+  // Bytes the editor does not show are kept under a backup name first; where
+  // they cannot be moved aside they stay, and the text goes beside them.
+  if (on_disk == OnDisk::kOther && sys::FileExists(path) && !keep_aside())
+    return false;
+  if (on_disk == OnDisk::kShownWhole && SaveEncoding() == TextEncoding::ANSI()) {
+    // A text the ANSI code page cannot hold is saved as UTF-8, which would
+    // write even its unchanged part as other bytes: the old file is kept
+    // first.
+    bool held = true;
+    sys::Status saved;
+    try {
+      saved = memo1_lines_.SaveToFileIfItHolds(path, TextEncoding::ANSI(), held);
+    } catch (const std::exception&) {
+      saved = sys::Status(sys::ErrorKind::kIo, 0);
+    }
+    if (held && saved)
+      return true;
+    if (held) {
+      failures.push_back({path, saved});
+      return false;
+    }
+    if (!keep_aside())
+      return false;
+  }
+  const sys::Status saved = SaveEditorTo(path);
+  if (!saved)
+    failures.push_back({path, saved});
+  return saved.IsOk();
+}
+
 void TForm1::SaveWorkingFile() {
   const sys::Path path = app_path_ + kWorkingFileName;
   const std::optional<TextFingerprint> text = FingerprintOfText(form_.Memo1());
   const bool edited = !text || !shown_text_ || *text != *shown_text_;
-  // Only over the very file the editor shows, read whole: not over bytes
-  // another program (or another window) wrote meanwhile, nor over a file
-  // that the editor holds only in part.
-  const bool file_is_as_shown = !load_fell_short_ && shown_file_ && shown_file_->StillAt(path);
+  const OnDisk on_disk = WhatIsAt(path);
+  std::vector<FailedWrite> failures;
 
   if (!edited) {
-    // Nothing typed, so nothing of the user's can be lost: the file is written
-    // back only where it is still the one shown, and a failure stays silent.
-    if (file_is_as_shown)
-      (void)SaveEditorTo(path);
+    // Nothing typed, so nothing of the user's can be lost: the text is
+    // written back where the file is still the one shown whole, or gone, and
+    // a failure stays silent.
+    if (on_disk != OnDisk::kOther)
+      (void)SaveOver(path, on_disk, failures);
     return;
   }
+  if (SaveOver(path, on_disk, failures))
+    return;
 
-  std::vector<FailedWrite> failures;
-  bool may_replace = true;
-  if (!file_is_as_shown && sys::FileExists(path)) {
-    // The file on disk is kept under a backup name before the text goes in;
-    // where it cannot be moved aside it stays, and the text goes beside it.
-    const sys::Path kept = FreeBackupName(path);
-    if (const sys::Status moved = sys::RenameWithoutReplacing(path, kept); !moved) {
-      failures.push_back({path, moved});
-      may_replace = false;
-    }
-  }
-  if (may_replace) {
-    const sys::Status saved = SaveEditorTo(path);
-    if (saved)
-      return;
-    failures.push_back({path, saved});
-  }
   // The working file could not take the text: it goes to a backup file
-  // beside it, in the same encoding.
+  // beside it, in the same encoding, and the user is told where.
   const sys::Path backup = FreeBackupName(path);
   const sys::Status backed_up = SaveEditorTo(backup);
-  if (backed_up)
+  if (backed_up) {
+    notice_ = SavedElsewhereMessage(path, backup, failures);
     return;
+  }
   failures.push_back({backup, backed_up});
 
   // Nothing could be written. The user, told once, may close again with the

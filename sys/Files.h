@@ -20,6 +20,9 @@ namespace dide::sys {
 // when the file gives fewer bytes than its length. On failure `bytes` is
 // untouched.
 Status ReadWholeFile(const Path& path, ByteBuffer& bytes);
+// ReadWholeFile of no more than the file's first `at_most` bytes; `cut` tells
+// whether the file goes on past them.
+Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut);
 
 // Replaces the file's content by `mark` followed by `body` so that a crash, a
 // kill or a full disk at any moment leaves either the old content or the new,

@@ -7,6 +7,7 @@
 #include "text/ChunkEncoder.h"
 #include "text/ControlText.h"
 #include "text/DetectEncoding.h"
+#include "text/FileBytes.h"
 #include "text/TextChunks.h"
 #include "text/Utf8FormChunks.h"
 #include "text/Utf8FormLoad.h"
@@ -146,9 +147,10 @@ std::u16string Lines::operator[](std::int32_t i) const {
   return text.substr(start, length);
 }
 
-sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
+sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report, std::size_t at_most) {
   ByteBuffer bytes;
-  if (sys::Status read = sys::ReadWholeFile(path, bytes); !read)
+  bool cut = false;
+  if (sys::Status read = sys::ReadFileStart(path, at_most, bytes, cut); !read)
     return read;
   if (report) {
     report->file_size = bytes.Size();
@@ -159,6 +161,18 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
   // recorded when decoding or the control then fails.
   const DetectedEncoding detected = DetectEncoding(bytes.Span());
   encoding_ = detected.encoding;
+  std::span<std::byte> body = bytes.Span().subspan(detected.mark_size);
+  if (cut)
+    body = body.first(EndOfLastLine(body, *detected.encoding));
+  const bool utf16 = *detected.encoding == TextEncoding::Unicode() ||
+                     *detected.encoding == TextEncoding::BigEndianUnicode();
+  const bool odd_byte = utf16 && body.size() % 2 != 0;
+  if (report) {
+    report->odd_byte = odd_byte;
+    report->lone_surrogate =
+        utf16 && HoldsLoneSurrogate(body, *detected.encoding == TextEncoding::Unicode());
+  }
+  const bool whole = !cut && !odd_byte;
 
   try {
     if (control_.Form() == TextForm::kUtf8) {
@@ -171,18 +185,16 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
       };
       control_.SuspendRepaint();
       const Repaint repaint{control_};
-      const Utf8FormLoadResult loaded =
-          LoadUtf8Form(*detected.encoding, bytes.Span().subspan(detected.mark_size), control_);
+      const Utf8FormLoadResult loaded = LoadUtf8Form(*detected.encoding, body, control_);
       if (!loaded.taken)
         return OutOfMemory();
       if (report)
-        report->complete = loaded.complete;
+        report->complete = loaded.complete && whole;
       return sys::Status::Ok();
     }
     // Decoded with CR LF breaks and cut before any U+0000, which a control
     // never holds.
-    ControlText decoded =
-        DecodeForControl(*detected.encoding, bytes.Span().subspan(detected.mark_size));
+    ControlText decoded = DecodeForControl(*detected.encoding, body);
     bytes = ByteBuffer();  // the file's bytes are no longer needed
     std::u16string& text = decoded.text;
 
@@ -194,7 +206,7 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report) {
         return OutOfMemory();
     }
     if (report)
-      report->complete = decoded.complete;
+      report->complete = decoded.complete && whole;
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
@@ -206,6 +218,23 @@ sys::Status Lines::SaveToFile(const sys::Path& path, const TextEncoding& encodin
     return sys::SaveFileSafely(path, [&](sys::ContentSink& sink) {
       return WriteText(control_, encoding, WriteBOM(), false, sink).status;
     });
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
+  }
+}
+
+sys::Status Lines::SaveToFileIfItHolds(const sys::Path& path, const TextEncoding& encoding,
+                                       bool& held) const {
+  held = true;
+  try {
+    const sys::Status status = sys::SaveFileSafely(path, [&](sys::ContentSink& sink) {
+      const Written written =
+          WriteText(control_, encoding, WriteBOM(), encoding != TextEncoding::UTF8(), sink);
+      held = !written.needs_utf8;
+      // A failure leaves the file as it was.
+      return held ? written.status : sys::Status(sys::ErrorKind::kIo, 0);
+    });
+    return held ? status : sys::Status::Ok();
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }

@@ -3,6 +3,7 @@
 // text. It keeps no lines of its own; every operation reads or changes the
 // control's text. Lines are the pieces between CR LF pairs.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,9 +19,15 @@ namespace dide {
 // What a load gave beyond success or failure.
 struct LoadReport {
   // False when the control does not hold the file's whole text: the UTF-8
-  // was ill-formed, the ANSI code page met bytes it does not define, or the
-  // text was cut at a U+0000. Meaningful only after a successful load.
+  // was ill-formed, the ANSI code page met bytes it does not define, the
+  // text was cut at a U+0000, a UTF-16 file ended with half a code unit
+  // (`odd_byte`), or only the file's first bytes were read. Meaningful only
+  // after a successful load.
   bool complete = false;
+  bool odd_byte = false;
+  // A UTF-16 file held half of a surrogate pair: the control holds it, but
+  // no encoding a save writes can (UTF-8 writes EF BF BD for it).
+  bool lone_surrogate = false;
   // The file's length and the fingerprint of its bytes (util/Fingerprint.h),
   // as they were read: the close tells by them whether another program has
   // changed the file since. Set once the bytes are read, even when decoding
@@ -49,8 +56,10 @@ class Lines {
   // Replaces the control's text by the file's, the encoding detected from
   // the file's first bytes and recorded before anything is decoded. On
   // failure the control's text stays; the recorded encoding stays too unless
-  // the failure came after the detection.
-  sys::Status LoadFromFile(const sys::Path& path, LoadReport* report = nullptr);
+  // the failure came after the detection. Of a file longer than `at_most`
+  // bytes only the lines that end within its first `at_most` are read.
+  sys::Status LoadFromFile(const sys::Path& path, LoadReport* report = nullptr,
+                           std::size_t at_most = SIZE_MAX);
   // Writes the control's whole text, unchanged, in `encoding`, its mark first
   // when WriteBOM() and the encoding has one. The text is encoded and written
   // chunk by chunk as the control hands it over, never held whole in the
@@ -65,6 +74,12 @@ class Lines {
   // was being written).
   sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path, const TextEncoding& preferred,
                                               const TextEncoding** used = nullptr) const;
+
+  // SaveToFile, only where `encoding` holds the text exactly and its bytes
+  // would not begin like a mark that it does not write. Otherwise nothing is
+  // written, the file stays as it was, and `held` becomes false.
+  sys::Status SaveToFileIfItHolds(const sys::Path& path, const TextEncoding& encoding,
+                                  bool& held) const;
 
   // The encoding detected by the last load that got as far as detecting it;
   // null before that.

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "text/TextControl.h"
+#include "ui/Message.h"
 
 namespace dide::ui {
 
@@ -77,6 +79,10 @@ class FormHandlers {
   // On a close request, while the window and the editor's text still exist;
   // also when the user's session ends.
   virtual void FormClose() = 0;
+  // What the user is to be told after FormShow, once the window is visible,
+  // or after a FormClose that ends the window, before it closes; each notice
+  // is taken once. The end of the session shows none.
+  virtual std::optional<Message> TakeNotice() { return std::nullopt; }
 };
 
 }  // namespace dide::ui

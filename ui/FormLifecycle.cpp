@@ -1,5 +1,7 @@
 #include "ui/FormLifecycle.h"
 
+#include <utility>
+
 namespace dide::ui {
 
 void FormLifecycle::Show() {
@@ -9,33 +11,52 @@ void FormLifecycle::Show() {
     platform_.ShowErrorBox(std::current_exception());
   }
   platform_.MakeVisible();
+  show_notice_ = handlers_.TakeNotice();
+  if (show_notice_)
+    platform_.PostAfterShow();
+}
+
+void FormLifecycle::AfterShow() {
+  std::optional<Message> notice = std::exchange(show_notice_, std::nullopt);
+  if (notice && !closed_ && !closing_ && !in_form_close_)
+    platform_.ShowNoticeBox(*notice);
+}
+
+bool FormLifecycle::RunFormClose(std::exception_ptr& error) {
+  in_form_close_ = true;
+  try {
+    handlers_.FormClose();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  in_form_close_ = false;
+  return !error;
 }
 
 bool FormLifecycle::CloseRequest() {
+  if (closing_ || in_form_close_)
+    return false;  // waits for the user's answer to the box
   if (closed_)
     return true;
-  if (closing_)
-    return false;
+  std::exception_ptr error;
   closing_ = true;
-  try {
-    handlers_.FormClose();
+  if (RunFormClose(error)) {
     closed_ = true;
-  } catch (...) {
-    platform_.ShowErrorBox(std::current_exception());
+    if (const std::optional<Message> notice = handlers_.TakeNotice())
+      platform_.ShowNoticeBox(*notice);
+  } else {
+    platform_.ShowErrorBox(error);
   }
   closing_ = false;
   return closed_;
 }
 
 void FormLifecycle::EndSession() {
-  if (!closed_ && !closing_) {
-    closing_ = true;
-    try {
-      handlers_.FormClose();
-    } catch (...) {
-      // The session is over; the edits are saved as far as they could be.
-    }
-    closing_ = false;
+  if (!closed_ && !in_form_close_) {
+    std::exception_ptr error;
+    // The session is over; the edits are saved as far as they could be.
+    (void)RunFormClose(error);
+    (void)handlers_.TakeNotice();
   }
   closed_ = true;
   platform_.EndMessageLoop();

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -69,12 +70,17 @@ Status OpenForReading(const Path& path, UniqueFd& fd, struct stat& st) {
 }  // namespace
 
 Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
+  bool cut = false;
+  return ReadFileStart(path, SIZE_MAX, bytes, cut);
+}
+
+Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut) {
   UniqueFd fd;
   struct stat st;
   if (Status opened = OpenForReading(path, fd, st); !opened)
     return opened;
 
-  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const auto size = std::min(static_cast<std::uint64_t>(st.st_size), std::uint64_t{at_most});
   if (size > SIZE_MAX / 2)
     return Status(ErrorKind::kOutOfMemory, ENOMEM);
   ByteBuffer buffer;
@@ -100,6 +106,7 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
   if (got != buffer.Size())
     return Status(ErrorKind::kShortRead, 0);
   bytes = std::move(buffer);
+  cut = size < static_cast<std::uint64_t>(st.st_size);
   return Status::Ok();
 }
 

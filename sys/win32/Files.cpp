@@ -68,6 +68,11 @@ bool ListingShowsFile(const Path& path) {
 }  // namespace
 
 Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
+  bool cut = false;
+  return ReadFileStart(path, SIZE_MAX, bytes, cut);
+}
+
+Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut) {
   // Reading only; others may read the file meanwhile but not write it, and
   // the open fails when someone already holds it for writing.
   UniqueHandle file(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -80,13 +85,15 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.Get(), &size))
     return StatusFromError(GetLastError());
-  if (static_cast<unsigned long long>(size.QuadPart) > PTRDIFF_MAX) {
+  const unsigned long long length = std::min(static_cast<unsigned long long>(size.QuadPart),
+                                             static_cast<unsigned long long>(at_most));
+  if (length > PTRDIFF_MAX) {
     return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }
 
   ByteBuffer content;
   try {
-    content = ByteBuffer(static_cast<std::size_t>(size.QuadPart));
+    content = ByteBuffer(static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {
     return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
   }  // Large pages for a large file, asked for before the read first writes it.
@@ -107,6 +114,7 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
   if (done != content.Size())
     return Status(ErrorKind::kShortRead, ERROR_HANDLE_EOF);
   bytes = std::move(content);
+  cut = length < static_cast<unsigned long long>(size.QuadPart);
   return Status::Ok();
 }
 

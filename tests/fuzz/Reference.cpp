@@ -370,7 +370,10 @@ Loaded Load(const Bytes& file) {
                                             file.size() - detected.mark_size);
   Decoded decoded = Decode(*detected.encoding, body);
   std::u16string text = NormaliseLineBreaks(decoded.text);
-  bool complete = decoded.complete;
+  // A UTF-16 file's odd last byte, half a code unit, is not in the text.
+  const bool utf16 = detected.encoding == &TextEncoding::Unicode() ||
+                     detected.encoding == &TextEncoding::BigEndianUnicode();
+  bool complete = decoded.complete && !(utf16 && body.size() % 2 != 0);
   if (const std::size_t nul = text.find(u'\0'); nul != std::u16string::npos) {
     text.resize(nul);
     complete = false;

@@ -1,12 +1,14 @@
 // The working file through a whole run: any bytes as "VUV_TEMP.TXT" are
 // shown as the model reads them, with the label of their encoding, and the
 // close writes what the rules say. A load that did not bring the whole file
-// into the editor, closed unchanged, leaves the file as it was; edited, the
-// old file is kept as "VUV_TEMP.TXT.bak" first. A complete load closed
+// into the editor (or a UTF-16 file with a lone surrogate, which no save can
+// write back), closed unchanged, leaves the file as it was; edited, the old
+// file is kept as "VUV_TEMP.TXT.bak" first. A complete load closed
 // unchanged, and every edit, writes the editor's text in UTF-8 with its mark
 // when the file was read as UTF-8, else in the ANSI code page when that holds
-// it exactly, else in UTF-8 with its mark; and the next start shows that text
-// again (a lone surrogate as U+FFFD).
+// it exactly, else in UTF-8 with its mark, a file read as ANSI then kept as
+// "VUV_TEMP.TXT.bak" first; and the next start shows that text again (a lone
+// surrogate as U+FFFD).
 //
 // All of it holds for an editor that keeps its text in UTF-16 (the Windows
 // build) and for one that keeps it in UTF-8 (the Linux build): the same
@@ -88,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const dide::sys::Path executable = scratch.PathOf("dide");
 
   const ref::Loaded loaded = ref::Load(file);
+  const bool utf16 = loaded.encoding == &dide::TextEncoding::Unicode() ||
+                     loaded.encoding == &dide::TextEncoding::BigEndianUnicode();
+  const bool shown_whole =
+      loaded.complete && !(utf16 && WithoutLoneSurrogates(loaded.text) != loaded.text);
   for (const TextForm text_form : {TextForm::kUtf16, TextForm::kUtf8}) {
     scratch.Empty();
     scratch.Write("VUV_TEMP.TXT", file);
@@ -96,6 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // UTF-8 by its bytes, so that a byte deleted from a character shown byte
     // by byte counts as an edit even where its UTF-16 view reads the same.
     bool untouched = false;
+    // The ANSI code page cannot hold the text as it is (in UTF-8 also: the
+    // editor holds bytes that are not UTF-8).
+    bool not_ansi = false;
     {
       PlainForm form(text_form);
       dide::TForm1 form1(form, executable);
@@ -113,17 +122,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       final_text = form.Memo1().Text();
       untouched = text_form == TextForm::kUtf8 ? form.Memo1().Utf8Text() == shown_bytes
                                                : final_text == loaded.text;
+      const ref::Bytes form_bytes = ref::EncodeUtf8Form(final_text);
+      not_ansi = !ref::KeepsEveryCharacter(dide::TextEncoding::ANSI(), final_text) ||
+                 (text_form == TextForm::kUtf8 &&
+                  std::string(form_bytes.begin(), form_bytes.end()) != form.Memo1().Utf8Text());
       form1.FormClose();
     }
 
     const ref::Bytes written = ref::WorkingFileFor(loaded.encoding, final_text);
-    if (!loaded.complete && untouched) {
+    if (!shown_whole && untouched) {
       FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == file);
       FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
       continue;
     }
     FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT") == written);
-    if (loaded.complete) {
+    const bool kept = !shown_whole || (*loaded.encoding == dide::TextEncoding::ANSI() && not_ansi);
+    if (!kept) {
       FUZZ_CHECK(scratch.Names() == (Names{"VUV_TEMP.TXT", "dide.dat"}));
     } else {
       FUZZ_CHECK(scratch.Read("VUV_TEMP.TXT.bak") == file);

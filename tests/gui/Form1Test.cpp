@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -231,6 +232,22 @@ class Form1Test : public QObject {
     QTest::newRow("beyond 32 bits")
         << true << QByteArray("2147483647\r\n-2147483648\r\n2147483648\r\n")
         << "2147483647 -2147483648 0 240";
+    // Only the lines that end within the first 4 KiB are read: a line across
+    // that edge is not taken in part, whatever it holds after it.
+    QTest::newRow("third line across 4 KiB")
+        << true << QByteArray("10\r\n20\r\n") + QByteArray(5000, '3') + "\r\n40\r\n"
+        << "10 20 320 240";
+    QTest::newRow("third line ends at 4 KiB")
+        << true << QByteArray("10\r\n20\r\n") + QByteArray(4096 - 8 - 2, ' ') + "\r\n300\r\n400\r\n"
+        << "10 20 0 240";
+    QTest::newRow("UTF-8 across 4 KiB after the four lines")
+        << true
+        << QByteArray::fromHex("EFBBBF") + "1\r\n2\r\n3\r\n4\r\n" +
+               QString(3000, QChar(0x65E5)).toUtf8()
+        << "1 2 3 4";
+    QTest::newRow("UTF-16 across 4 KiB")
+        << true << QByteArray::fromHex("FFFE 3100 0D000A00 3200 0D000A00") + QByteArray(6000, 'x')
+        << "1 2 320 240";
   }
 
   void placementFileIsAppliedLineByLine() {
@@ -342,16 +359,76 @@ class Form1Test : public QObject {
     COMPARE_BYTES(ReadBytes(folder.placement), B(recorded));
   }
 
-  void readOnlyPlacementFileIsReadAndThenRemovedAtClose() {
+  // A placement file the close cannot rewrite keeps the bounds it had: the
+  // next start opens there, and the text is saved all the same.
+  void placementFileThatCannotBeRewrittenIsKept_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("read-only") << "read-only";
+    QTest::newRow("held by another program") << "held";
+    QTest::newRow("a full disk") << "full disk";
+  }
+
+  void placementFileThatCannotBeRewrittenIsKept() {
+    QFETCH(QString, obstacle);
+    TempDir top;
+    fs::path dir = top.Path();
+    std::unique_ptr<Mount> disk;
+    if (obstacle == "full disk") {
+      dir = top / "disk";
+      disk = Mount::SmallDisk(dir);
+      if (!disk)
+        QSKIP("mounting needs root");
+    }
+    const Bytes placement = B("10\r\n20\r\n300\r\n200\r\n");
+    WriteBytes(dir / "dide.dat", placement);
+    WriteBytes(dir / "VUV_TEMP.TXT", B("old"));
+    std::unique_ptr<HeldByAnotherProgram> holder;
+    {
+      ui::MainWindow window;
+      TForm1 form1(window, ToPath(dir / "dide"));
+      ui::WindowLifecycle lifecycle(window, form1);
+      lifecycle.Show();
+      QCOMPARE(window.GetBounds(), (ui::Bounds{10, 20, 300, 200}));
+      window.setGeometry(QRect(30, 40, 500, 400));
+      if (obstacle == "read-only")
+        fs::permissions(dir / "dide.dat", fs::perms::owner_read | fs::perms::group_read);
+      else if (obstacle == "held")
+        holder = std::make_unique<HeldByAnotherProgram>(dir / "dide.dat", LOCK_SH);
+      else
+        Mount::Fill(dir);
+      QVERIFY(window.close());
+    }
+    holder.reset();
+    COMPARE_BYTES(ReadBytes(dir / "dide.dat"), placement);
+    if (obstacle != "full disk")
+      COMPARE_BYTES(ReadBytes(dir / "VUV_TEMP.TXT"), FromHex("EFBBBF 6F6C64"));
+    fs::remove(dir / "filler");
+
+    ui::MainWindow window;
+    TForm1 form1(window, ToPath(dir / "dide"));
+    form1.FormShow();
+    QCOMPARE(window.GetBounds(), (ui::Bounds{10, 20, 300, 200}));
+  }
+
+  // A placement file of 1 GiB (sparse: its bytes after the four lines are
+  // zeros) is read no further than its start: the bounds apply and the
+  // program's memory does not grow by the file's size.
+  void hugePlacementFileIsReadOnlyAtItsStart() {
     Folder folder;
     WriteBytes(folder.placement, B("10\r\n20\r\n300\r\n200\r\n"));
-    fs::permissions(folder.placement, fs::perms::owner_read | fs::perms::group_read);
-    Run run(folder);
-    run.Show();
-    QCOMPARE(run.Bounds(), QStringLiteral("10 20 300 200"));
-    QVERIFY(run.Close());
-    QVERIFY(!fs::exists(folder.placement));
-    QVERIFY(fs::exists(folder.text));
+    fs::resize_file(folder.placement, std::uintmax_t{1} << 30);
+    struct rusage before = {};
+    getrusage(RUSAGE_SELF, &before);
+    {
+      Run run(folder);
+      run.Show();
+      QCOMPARE(run.Bounds(), QStringLiteral("10 20 300 200"));
+    }
+    struct rusage after = {};
+    getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(
+        after.ru_maxrss - before.ru_maxrss < 64 * 1024,
+        qPrintable(QStringLiteral("peak grew by %1 KiB").arg(after.ru_maxrss - before.ru_maxrss)));
   }
 
   void workingFileIsReadAndWrittenBack_data() {
@@ -400,8 +477,11 @@ class Form1Test : public QObject {
     QTest::newRow("UTF-16 above U+FFFF comes back in ANSI")
         << true << QByteArray::fromHex("FFFE 3DD8 00DE") << QStringLiteral(u"\U0001F600")
         << "[Unicode]" << QByteArray::fromHex("EFBBBF F09F9880");
-    QTest::newRow("odd last byte") << true << QByteArray::fromHex("FFFE 4100 42") << "A"
-                                   << "[Unicode]" << QByteArray::fromHex("EFBBBF 41");
+    QTest::newRow("a lone surrogate is kept")
+        << true << QByteArray::fromHex("FFFE 4100 00D8") << QStringLiteral(u"A\xD800")
+        << "[Unicode]" << QByteArray::fromHex("FFFE 4100 00D8");
+    QTest::newRow("odd last byte is kept") << true << QByteArray::fromHex("FFFE 4100 42") << "A"
+                                           << "[Unicode]" << QByteArray::fromHex("FFFE 4100 42");
     QTest::newRow("lone LF and CR")
         << true << QByteArray("a\nb\rc\r\n") << "a\r\nb\r\nc\r\n"
         << "[ANSI]" << QByteArray::fromHex("EFBBBF 610D0A 620D0A 630D0A");
@@ -485,20 +565,171 @@ class Form1Test : public QObject {
     QCOMPARE(run.Label(), QStringLiteral("[Unicode]"));
   }
 
-  void readOnlyWorkingFileIsReadButNotWritten() {
+  // The typed text had to go to a backup name: the window closes after a box
+  // that names the backup and the reason; the working file keeps its bytes.
+  void textThatGoesToABackupNameIsNamedInABoxBeforeTheWindowCloses_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QStringList>("reason");
+    QTest::newRow("read-only") << "read-only"
+                               << QStringList{QStringLiteral(u"読み取り専用です"), "read-only"};
+    QTest::newRow("held by another program")
+        << "held"
+        << QStringList{QStringLiteral(u"別のプログラムが開いています"),
+                       "another program holds it open"};
+    QTest::newRow("a folder at its path")
+        << "folder" << QStringList{QStringLiteral(u"フォルダーです"), "it is a folder"};
+  }
+
+  void textThatGoesToABackupNameIsNamedInABoxBeforeTheWindowCloses() {
+    QFETCH(QString, obstacle);
+    QFETCH(QStringList, reason);
     Folder folder;
-    WriteBytes(folder.text, B("old"));
-    fs::permissions(folder.text, fs::perms::owner_read | fs::perms::group_read);
-    Run run(folder);
-    run.Show();
-    QCOMPARE(run.EditorText(), QStringLiteral("old"));
-    QCOMPARE(run.Label(), QStringLiteral("[ANSI]"));
-    run.Type(QStringLiteral("new "));
-    QVERIFY(run.Close());
-    COMPARE_BYTES(ReadBytes(folder.text), B("old"));
+    if (obstacle == "folder")
+      fs::create_directory(folder.text);
+    else
+      WriteBytes(folder.text, B("old"));
+    std::unique_ptr<HeldByAnotherProgram> holder;
+    {
+      Run run(folder);
+      run.Show();
+      run.Type(QStringLiteral("new "));
+      if (obstacle == "read-only")
+        fs::permissions(folder.text, fs::perms::owner_read | fs::perms::group_read);
+      else if (obstacle == "held")
+        holder = std::make_unique<HeldByAnotherProgram>(folder.text, LOCK_SH);
+      test::ErrorBoxAnswerer boxes(run.window);
+      QVERIFY(run.Close());
+      QCOMPARE(boxes.boxes, 1);
+      QVERIFY(boxes.main_window_visible);
+      QVERIFY(!run.window.isVisible());
+      QCOMPARE(boxes.title, QStringLiteral(u"Dide - \u30CC\u30DD\u30E9\u30C6"));
+      QCOMPARE(boxes.icon, QMessageBox::Warning);
+      const QString working = QString::fromStdString(folder.text.string());
+      for (const QString& part :
+           QStringList{working, working + ".bak", QStringLiteral(u"保存できませんでした"),
+                       QStringLiteral("could not be saved in"), QStringLiteral("instead")} +
+               reason) {
+        QVERIFY2(boxes.text.contains(part), qPrintable(part + " is not in: " + boxes.text));
+      }
+      test::ExpectUsersLanguageFirst(boxes.text, QStringLiteral(u"テキストを"),
+                                     QStringLiteral("Your text"));
+    }
+    holder.reset();
+    if (obstacle == "folder")
+      QVERIFY(fs::is_directory(folder.text));
+    else
+      COMPARE_BYTES(ReadBytes(folder.text), B("old"));
     // The typed text went to the backup file, in the working file's encoding.
-    COMPARE_BYTES(ReadBytes(folder.Backup()), InAnsi("new old"));
+    COMPARE_BYTES(ReadBytes(folder.Backup()),
+                  obstacle == "folder" ? InAnsi("new ") : InAnsi("new old"));
     COMPARE_BYTES(ReadBytes(folder.placement), kDefaultPlacement);  // the other file still saves
+  }
+
+  // The working file there but not shown in full: one box once the window is
+  // visible says what and why, that the file stays as it is, and that typing
+  // keeps it as a backup at close; closed untouched, the file keeps its bytes.
+  void workingFileNotShownInFullIsNamedInABoxOnceTheWindowIsVisible_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("reason");
+    const QByteArray old("old");
+    QTest::newRow("held by another program")
+        << "held" << old
+        << QStringList{QStringLiteral(u"読み込めませんでした"), "could not be read",
+                       QStringLiteral(u"別のプログラムが書き込み用に開いています"),
+                       "another program holds it open for writing"};
+    QTest::newRow("no right to read it")
+        << "unreadable" << old
+        << QStringList{QStringLiteral(u"読み取る権限がありません"), "you may not read it",
+                       QString::fromUtf8(strerror(EACCES))};
+    QTest::newRow("a folder") << "folder" << old
+                              << QStringList{QStringLiteral(u"フォルダーです"), "it is a folder"};
+    QTest::newRow("ill-formed UTF-8")
+        << "" << QByteArray::fromHex("EFBBBF 41 80 42")
+        << QStringList{QStringLiteral(u"全部は表示できませんでした"), "could not be shown in full",
+                       QStringLiteral(u"正しくないバイト"), "not valid in the encoding", "[UTF-8]"};
+    QTest::newRow("a NUL character")
+        << "" << QByteArray::fromHex("41 00 42")
+        << QStringList{QStringLiteral(u"NUL 文字"), "a NUL character", "[ANSI]"};
+    QTest::newRow("an odd last byte")
+        << "" << QByteArray::fromHex("FFFE 4100 42")
+        << QStringList{QStringLiteral(u"最後のバイトが文字の半分です"), "odd number of bytes"};
+    QTest::newRow("a lone surrogate")
+        << "" << QByteArray::fromHex("FFFE 4100 00D8 4200")
+        << QStringList{QStringLiteral(u"サロゲートペアの片方"), "half of a surrogate pair"};
+  }
+
+  void workingFileNotShownInFullIsNamedInABoxOnceTheWindowIsVisible() {
+    QFETCH(QString, obstacle);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, reason);
+    Folder folder;
+    if (obstacle == "folder")
+      fs::create_directory(folder.text);
+    else
+      WriteBytes(folder.text, B(bytes));
+    std::unique_ptr<HeldByAnotherProgram> holder;
+    if (obstacle == "held")
+      holder = std::make_unique<HeldByAnotherProgram>(folder.text, LOCK_EX);
+    {
+      Run run(folder);
+      test::ErrorBoxAnswerer boxes(run.window);
+      if (obstacle == "unreadable")
+        fs::permissions(folder.text, fs::perms::owner_write);
+      {
+        // Root reads every file: the show step runs as another user.
+        const test::AsUser nobody(obstacle == "unreadable" ? 65534 : 0);
+        run.Show();
+      }
+      QCOMPARE(boxes.boxes, 0);  // not before the window is visible
+      QTRY_COMPARE(boxes.boxes, 1);
+      QVERIFY(boxes.main_window_visible);
+      QCOMPARE(boxes.title, QStringLiteral(u"Dide - \u30CC\u30DD\u30E9\u30C6"));
+      QCOMPARE(boxes.icon, QMessageBox::Warning);
+      const QString working = QString::fromStdString(folder.text.string());
+      for (const QString& part :
+           QStringList{working, working + ".bak", QStringLiteral(u"そのまま残ります"),
+                       QStringLiteral("left as it is"), QStringLiteral("If you type")} +
+               reason) {
+        QVERIFY2(boxes.text.contains(part), qPrintable(part + " is not in: " + boxes.text));
+      }
+      test::ExpectUsersLanguageFirst(boxes.text, QStringLiteral(u"何も入力しなければ"),
+                                     QStringLiteral("As long as you type nothing"));
+      QTest::qWait(50);
+      QCOMPARE(boxes.boxes, 1);  // once
+      holder.reset();
+      QVERIFY(run.Close());
+      QCOMPARE(boxes.boxes, 1);
+    }
+    if (obstacle == "folder") {
+      QVERIFY(fs::is_directory(folder.text));
+    } else {
+      fs::permissions(folder.text, fs::perms::owner_all);
+      COMPARE_BYTES(ReadBytes(folder.text), B(bytes));
+    }
+    QVERIFY(!fs::exists(folder.Backup()));
+  }
+
+  // No box where the file was shown in full, was missing, or where the
+  // window closes before the box could appear.
+  void noBoxWhereTheFileWasShownInFull() {
+    Folder folder;
+    WriteBytes(folder.text, FromHex("FFFE 4100 3DD8 00DE"));  // a pair, not a lone surrogate
+    {
+      Run run(folder);
+      test::ErrorBoxAnswerer boxes(run.window);
+      run.Show();
+      QVERIFY(QTest::qWaitForWindowExposed(&run.window));
+      QTest::qWait(50);
+      QCOMPARE(boxes.boxes, 0);
+      QVERIFY(run.Close());
+    }
+    Folder missing;
+    Run run(missing);
+    test::ErrorBoxAnswerer boxes(run.window);
+    run.Show();
+    QTest::qWait(50);
+    QCOMPARE(boxes.boxes, 0);
   }
 
   void contentTheEditorDoesNotHoldIsBackedUpBeforeAnEditIsSaved_data() {
@@ -512,6 +743,13 @@ class Form1Test : public QObject {
     QTest::newRow("ill-formed bytes without a mark")
         << QByteArray::fromHex("41 A0") << QStringLiteral(u"A\uFFFD")
         << QByteArray::fromHex("EFBBBF 6E6577 41 EFBFBD");
+    QTest::newRow("UTF-16 with an odd last byte")
+        << QByteArray::fromHex("FFFE 4100 4200 D8") << "AB"
+        << QByteArray::fromHex("EFBBBF 6E6577 4142");
+    // UTF-8 cannot hold a lone surrogate: the save writes EF BF BD for it.
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << QByteArray::fromHex("FFFE 4100 00D8 4200") << QStringLiteral("A") + QChar(0xD800) + u'B'
+        << QByteArray::fromHex("EFBBBF 6E6577 41 EFBFBD 42");
   }
 
   void contentTheEditorDoesNotHoldIsBackedUpBeforeAnEditIsSaved() {
@@ -526,7 +764,9 @@ class Form1Test : public QObject {
     run.Show();
     QCOMPARE(run.EditorText(), shown);
     run.Type(QStringLiteral("new"));
+    test::ErrorBoxAnswerer boxes(run.window);
     QVERIFY(run.Close());
+    QCOMPARE(boxes.boxes, 0);
     COMPARE_BYTES(ReadBytes(folder.Backup(".2")), B(bytes));
     COMPARE_BYTES(ReadBytes(folder.text), B(saved));
     COMPARE_BYTES(ReadBytes(folder.Backup()), B("first backup"));
@@ -578,7 +818,9 @@ class Form1Test : public QObject {
       Run run(folder);
       run.Show();
       run.Type(QStringLiteral("typed"));
+      test::ErrorBoxAnswerer boxes(run.window);
       QVERIFY(run.Close());
+      QCOMPARE(boxes.boxes, 1);
     }
     // The folder cannot be renamed away from its name here; the text goes
     // to the backup name instead.
@@ -597,6 +839,7 @@ class Form1Test : public QObject {
     QTest::addColumn<bool>("typed");
     QTest::addColumn<QString>("working");
     QTest::addColumn<QString>("backup");
+    QTest::addColumn<bool>("told");  // the text went to the backup name
     const QString none = QStringLiteral("(none)");
     const QString link = QStringLiteral("(link)");
     const QString old = HexOf(FromHex("EFBBBF 6F6C64"));              // "old"
@@ -604,19 +847,20 @@ class Form1Test : public QObject {
     const QString other = HexOf(FromHex("EFBBBF 6F74686572"));        // "other"
     const QString typed = HexOf(InAnsi("new "));
     // clang-format off
-    QTest::newRow("edited, file as shown") << "file" << "nothing" << true << edited << none;
-    QTest::newRow("untouched, file as shown") << "file" << "nothing" << false << old << none;
-    QTest::newRow("untouched, rewritten meanwhile") << "file" << "rewritten" << false << other << none;
-    QTest::newRow("edited, rewritten meanwhile") << "file" << "rewritten" << true << edited << other;
-    QTest::newRow("untouched, deleted meanwhile") << "file" << "deleted" << false << none << none;
-    QTest::newRow("edited, deleted meanwhile") << "file" << "deleted" << true << edited << none;
-    QTest::newRow("untouched, created meanwhile") << "none" << "created" << false << other << none;
-    QTest::newRow("edited, created meanwhile") << "none" << "created" << true << typed << other;
-    QTest::newRow("edited, made read-only meanwhile") << "file" << "read-only" << true << old << edited;
-    QTest::newRow("untouched, made read-only meanwhile") << "file" << "read-only" << false << old << none;
-    QTest::newRow("edited, a dangling link") << "dangling link" << "nothing" << true << link << typed;
-    QTest::newRow("edited, a link loop") << "link loop" << "nothing" << true << link << typed;
-    QTest::newRow("untouched, a link loop") << "link loop" << "nothing" << false << link << none;
+    QTest::newRow("edited, file as shown") << "file" << "nothing" << true << edited << none << false;
+    QTest::newRow("untouched, file as shown") << "file" << "nothing" << false << old << none << false;
+    QTest::newRow("untouched, rewritten meanwhile") << "file" << "rewritten" << false << other << none << false;
+    QTest::newRow("edited, rewritten meanwhile") << "file" << "rewritten" << true << edited << other << false;
+    // A vanished file has nothing to protect: the shown text is written back.
+    QTest::newRow("untouched, deleted meanwhile") << "file" << "deleted" << false << old << none << false;
+    QTest::newRow("edited, deleted meanwhile") << "file" << "deleted" << true << edited << none << false;
+    QTest::newRow("untouched, created meanwhile") << "none" << "created" << false << other << none << false;
+    QTest::newRow("edited, created meanwhile") << "none" << "created" << true << typed << other << false;
+    QTest::newRow("edited, made read-only meanwhile") << "file" << "read-only" << true << old << edited << true;
+    QTest::newRow("untouched, made read-only meanwhile") << "file" << "read-only" << false << old << none << false;
+    QTest::newRow("edited, a dangling link") << "dangling link" << "nothing" << true << link << typed << true;
+    QTest::newRow("edited, a link loop") << "link loop" << "nothing" << true << link << typed << true;
+    QTest::newRow("untouched, a link loop") << "link loop" << "nothing" << false << link << none << false;
     // clang-format on
   }
 
@@ -626,6 +870,7 @@ class Form1Test : public QObject {
     QFETCH(bool, typed);
     QFETCH(QString, working);
     QFETCH(QString, backup);
+    QFETCH(bool, told);
     Folder folder;
     if (before == "file") {
       WriteBytes(folder.text, FromHex("EFBBBF 6F6C64"));
@@ -648,7 +893,7 @@ class Form1Test : public QObject {
       fs::permissions(folder.text, fs::perms::owner_read | fs::perms::group_read);
     }
     QVERIFY(run.Close());
-    QCOMPARE(boxes.boxes, 0);
+    QCOMPARE(boxes.boxes, told ? 1 : 0);
     QCOMPARE(Describe(folder.text), working);
     QCOMPARE(Describe(folder.Backup()), backup);
     QCOMPARE(Describe(folder.Backup(".1")), QStringLiteral("(none)"));
@@ -776,6 +1021,8 @@ class Form1Test : public QObject {
                                 QStringLiteral("closing again discards the text")}) {
       QVERIFY2(boxes.text.contains(part), qPrintable(part + " is not in: " + boxes.text));
     }
+    test::ExpectUsersLanguageFirst(boxes.text, QStringLiteral(u"テキストを保存できませんでした"),
+                                   QStringLiteral("The text could not be saved"));
 
     // Edited after the box: the close tries again and is refused again.
     QTest::keyClicks(&Memo1Of(window), QStringLiteral("more "));

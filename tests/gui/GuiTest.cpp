@@ -1,5 +1,7 @@
 #include "tests/gui/GuiTest.h"
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QTemporaryFile>
 #include <cctype>
@@ -70,6 +72,31 @@ ErrorBoxAnswerer::ErrorBoxAnswerer(const QWidget& window) {
     box->button(QMessageBox::Ok)->click();
   });
   timer_.start(10);
+}
+
+void ExpectUsersLanguageFirst(const QString& text, const QString& japanese_key,
+                              const QString& english_key) {
+  const qsizetype japanese = text.indexOf(japanese_key);
+  const qsizetype english = text.indexOf(english_key);
+  QVERIFY2(japanese >= 0 && english >= 0, qPrintable(text));
+  const bool japanese_first = qgetenv("DIDE_TEST_JAPANESE_FIRST") == "1";
+  QVERIFY2(
+      (japanese < english) == japanese_first,
+      qPrintable((japanese_first ? "Japanese should come first: " : "English should come first: ") +
+                 text));
+}
+
+AsUser::AsUser(unsigned uid) {
+  if (uid == 0 || geteuid() != 0)
+    return;
+  if (seteuid(static_cast<uid_t>(uid)) != 0)
+    throw std::runtime_error("cannot become another user");
+  changed_ = true;
+}
+
+AsUser::~AsUser() {
+  if (changed_ && seteuid(0) != 0)
+    std::abort();
 }
 
 }  // namespace dide::test

@@ -52,6 +52,25 @@ class ErrorBoxAnswerer {
   QTimer timer_;
 };
 
+// Checks that the box's text shows the half in the user's language first:
+// Japanese where the test run says so (DIDE_TEST_JAPANESE_FIRST=1, set with
+// a Japanese locale), English otherwise. Each key is a phrase of one half.
+void ExpectUsersLanguageFirst(const QString& text, const QString& japanese_key,
+                              const QString& english_key);
+
+// While it lives, files are opened as the user `uid` would (root reads and
+// writes every file); 0 changes nothing.
+class AsUser {
+ public:
+  explicit AsUser(unsigned uid);
+  ~AsUser();
+  AsUser(const AsUser&) = delete;
+  AsUser& operator=(const AsUser&) = delete;
+
+ private:
+  bool changed_ = false;
+};
+
 }  // namespace dide::test
 
 #define DIDE_GUI_TEST_MAIN(TestClass)               \

@@ -10,8 +10,12 @@
 #include <QAbstractButton>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
+#include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/gui/GuiTest.h"
 #include "ui/Application.h"
@@ -37,6 +41,7 @@ class ProbeHandlers final : public FormHandlers {
     window_.SetWidth(300);
     window_.SetHeight(200);
     window_.Memo1().ReplaceText(u"shown");
+    notice_ = show_notice;
     if (show_fails)
       throw std::runtime_error("the show step failed");
   }
@@ -49,10 +54,15 @@ class ProbeHandlers final : public FormHandlers {
       --closes_that_fail;
       throw std::runtime_error("the close step failed");
     }
+    notice_ = close_notice;
   }
+
+  std::optional<Message> TakeNotice() override { return std::exchange(notice_, std::nullopt); }
 
   bool show_fails = false;
   int closes_that_fail = 0;
+  std::optional<Message> show_notice;
+  std::optional<Message> close_notice;
   int shows = 0;
   int closes = 0;
   bool visible_during_show = true;
@@ -61,7 +71,42 @@ class ProbeHandlers final : public FormHandlers {
 
  private:
   MainWindow& window_;
+  std::optional<Message> notice_;
 };
+
+// Once a box is open, runs `while_open` with it (once), then answers it with
+// OK if it is still open.
+class WhileBoxIsOpen {
+ public:
+  explicit WhileBoxIsOpen(std::function<void()> while_open) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, while_open] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || ran_)
+        return;
+      ran_ = true;
+      text = box->text();
+      const QPointer<QMessageBox> still(box);
+      while_open();
+      if (still)
+        still->button(QMessageBox::Ok)->click();
+    });
+    timer_.start(10);
+  }
+  bool Ran() const { return ran_; }
+  QString text;
+
+ private:
+  QTimer timer_;
+  bool ran_ = false;
+};
+
+const Message kNotice{"\u304A\u77E5\u3089\u305B", "a notice"};
+
+// The notice as the box shows it in this run's locale.
+QString InThisLocale(const Message& message) {
+  return QString::fromStdString(
+      InReadingOrder(message, qgetenv("DIDE_TEST_JAPANESE_FIRST") == "1"));
+}
 
 }  // namespace
 
@@ -154,6 +199,65 @@ class LifecycleTest : public QObject {
     QVERIFY(!window.isVisible());
   }
 
+  void noticeOfTheShowStepAppearsOnceOverTheVisibleWindow() {
+    MainWindow window;
+    ProbeHandlers handlers(window);
+    handlers.show_notice = kNotice;
+    WindowLifecycle lifecycle(window, handlers);
+    test::ErrorBoxAnswerer answerer(window);
+    lifecycle.Show();
+    QCOMPARE(answerer.boxes, 0);
+    QTRY_COMPARE(answerer.boxes, 1);
+    QVERIFY(answerer.main_window_visible);
+    QCOMPARE(answerer.title, Q(kApplicationTitle));
+    QCOMPARE(answerer.icon, QMessageBox::Warning);
+    QCOMPARE(answerer.text, InThisLocale(kNotice));
+    QTest::qWait(50);
+    QCOMPARE(answerer.boxes, 1);
+    QVERIFY(window.close());
+    QCOMPARE(answerer.boxes, 1);
+  }
+
+  // The user has typed nothing while the show step's box is open: a close
+  // request then closes the window as any other.
+  void closeRequestWhileTheShowNoticeIsOpenClosesTheWindow() {
+    MainWindow window;
+    ProbeHandlers handlers(window);
+    handlers.show_notice = kNotice;
+    WindowLifecycle lifecycle(window, handlers);
+    bool closed = false;
+    WhileBoxIsOpen box([&] { closed = window.close(); });
+    lifecycle.Show();
+    QTRY_VERIFY(box.Ran());
+    QVERIFY(closed);
+    QCOMPARE(handlers.closes, 1);
+    QVERIFY(!window.isVisible());
+  }
+
+  void noticeOfTheCloseStepIsShownBeforeTheWindowClosesAndHoldsOffOtherRequests() {
+    MainWindow window;
+    ProbeHandlers handlers(window);
+    handlers.close_notice = kNotice;
+    WindowLifecycle lifecycle(window, handlers);
+    lifecycle.Show();
+    bool visible = false;
+    bool visible_after_another_request = false;
+    WhileBoxIsOpen box([&] {
+      visible = window.isVisible();
+      window.close();
+      visible_after_another_request = window.isVisible();
+    });
+    QVERIFY(window.close());
+    QVERIFY(box.Ran());
+    QCOMPARE(box.text, InThisLocale(kNotice));
+    QVERIFY(visible);
+    QVERIFY(visible_after_another_request);  // it waited for the box
+    QCOMPARE(handlers.closes, 1);
+    QVERIFY(!window.isVisible());
+  }
+
+  // The session ends while the error box of a close is open: the close
+  // step runs once more (the text may fit somewhere now) and the loop ends.
   void sessionEndRunsTheCloseStepOnceAndEndsTheLoop() {
     MainWindow window;
     ProbeHandlers handlers(window);
@@ -194,6 +298,37 @@ class LifecycleTest : public QObject {
     QCOMPARE(answerer.boxes, 0);  // nobody is left to read it
     QVERIFY(window.close());      // and it is over: no second attempt
     QCOMPARE(handlers.closes, 1);
+  }
+
+  void sessionEndWhileTheErrorBoxIsOpenTriesTheCloseStepOnceMore() {
+    MainWindow window;
+    ProbeHandlers handlers(window);
+    handlers.closes_that_fail = 1;
+    WindowLifecycle lifecycle(window, handlers);
+    lifecycle.Show();
+    WhileBoxIsOpen box([&] { lifecycle.EndSession(); });
+    // In the application's own loop, as the program runs; the end of the
+    // session ends it.
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(box.Ran());
+    QCOMPARE(handlers.closes, 2);
+    QVERIFY(window.close());
+    QCOMPARE(handlers.closes, 2);
+  }
+
+  void sessionEndShowsNoNotice() {
+    MainWindow window;
+    ProbeHandlers handlers(window);
+    handlers.close_notice = kNotice;
+    WindowLifecycle lifecycle(window, handlers);
+    lifecycle.Show();
+    test::ErrorBoxAnswerer answerer(window);
+    lifecycle.EndSession();
+    QCOMPARE(handlers.closes, 1);
+    QTest::qWait(50);
+    QCOMPARE(answerer.boxes, 0);
   }
 
   void terminationSignalsReachTheLoopAsOrdinaryCalls() {

@@ -80,8 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"HalfAMark", {0xEF, 0xBB}, TextEncoding::ANSI, u"\u30FB", 1, false, 932},
         // At 65001 EF BB is the start of a three-byte sequence cut short.
         LoadCase{"HalfAMarkAt65001", {0xEF, 0xBB}, TextEncoding::ANSI, u"\uFFFD", 1, false, 65001},
+        // The odd last byte is half a code unit: left out, so the load is not whole.
         LoadCase{
-            "OddByteIgnored", {0xFF, 0xFE, 0x41, 0x00, 0x42}, TextEncoding::Unicode, u"A", 1, true},
+            "OddByteLeftOut", {0xFF, 0xFE, 0x41, 0x00, 0x42}, TextEncoding::Unicode, u"A", 1, false},
         LoadCase{
             "BigEndian", {0xFE, 0xFF, 0x00, 0x41}, TextEncoding::BigEndianUnicode, u"A", 1, true},
         LoadCase{"StrayContinuation",
@@ -376,6 +377,38 @@ TEST(Lines, KeepingEveryCharacterFallsBackToUtf8) {
             .IsOk());
     EXPECT_EQ(used, &c.used());
     EXPECT_EQ(ReadBytes(dir / "f"), c.file);
+  }
+}
+
+// A save that writes only where the encoding holds the text exactly: where
+// it does not, the file keeps its bytes and the caller is told.
+TEST(SaveToFileIfItHolds, WritesOnlyAnExactText) {
+  const struct {
+    std::uint32_t code_page;  // 0: every code page
+    std::u16string text;
+    bool held;
+    Bytes file;  // the bytes when held, without ANSI's own mark
+  } cases[] = {
+      {0, u"abc", true, {'a', 'b', 'c'}},
+      {0, u"a" + std::u16string(1, char16_t(0xD800)), false, {}},
+      {932, u"\u65E5", true, {0x93, 0xFA}},
+      {1252, u"caf\u00E9", true, {'c', 'a', 'f', 0xE9}},
+      {1252, u"\u65E5", false, {}},
+      {65001, u"\u65E5", true, {0xE6, 0x97, 0xA5}},
+  };
+  for (const auto& c : cases) {
+    if (SkippedHere(c.code_page))
+      continue;
+    TempDir dir;
+    const Bytes old = {'o', 'l', 'd'};
+    WriteBytes(dir / "f", old);
+    TestControl control(c.text);
+    bool held = !c.held;
+    ASSERT_TRUE(
+        Lines(control).SaveToFileIfItHolds(ToPath(dir / "f"), TextEncoding::ANSI(), held).IsOk());
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(ReadBytes(dir / "f"), c.held ? AnsiFile(c.file) : old);
+    EXPECT_EQ(test::ListFolder(dir.Path()), std::vector<std::string>{"f"});
   }
 }
 

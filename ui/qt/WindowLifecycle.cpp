@@ -1,6 +1,7 @@
 #include "ui/qt/WindowLifecycle.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "ui/qt/ErrorBox.h"
 
@@ -18,6 +19,14 @@ void WindowLifecycle::MakeVisible() {
 
 void WindowLifecycle::ShowErrorBox(std::exception_ptr error) {
   ui::ShowErrorBox(shown_ ? &window_ : nullptr, error);
+}
+
+void WindowLifecycle::ShowNoticeBox(const Message& message) {
+  ui::ShowNoticeBox(shown_ ? &window_ : nullptr, message);
+}
+
+void WindowLifecycle::PostAfterShow() {
+  QTimer::singleShot(0, &calls_, [this] { lifecycle_.AfterShow(); });
 }
 
 void WindowLifecycle::EndMessageLoop() {

@@ -21,11 +21,17 @@ std::wstring FromUtf8(const char* message) {
 
 }  // namespace
 
+bool UserReadsJapanese() noexcept {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
 void ShowCurrentError(HWND owner) noexcept {
   try {
     std::wstring message = L"Unknown error.";
     try {
       throw;
+    } catch (const MessageError& error) {
+      message = FromUtf8(InReadingOrder(error.GetMessage(), UserReadsJapanese()).c_str());
     } catch (const std::exception& error) {
       message = FromUtf8(error.what());
     } catch (...) {
@@ -34,6 +40,15 @@ void ShowCurrentError(HWND owner) noexcept {
   } catch (...) {
     // Not even the message could be made: show the box without it.
     MessageBoxW(owner, L"", sys::AsWide(kApplicationTitle), MB_OK | MB_ICONERROR);
+  }
+}
+
+void ShowNotice(HWND owner, const Message& message) noexcept {
+  try {
+    const std::wstring text = FromUtf8(InReadingOrder(message, UserReadsJapanese()).c_str());
+    MessageBoxW(owner, text.c_str(), sys::AsWide(kApplicationTitle), MB_OK | MB_ICONWARNING);
+  } catch (...) {
+    MessageBoxW(owner, L"", sys::AsWide(kApplicationTitle), MB_OK | MB_ICONWARNING);
   }
 }
 

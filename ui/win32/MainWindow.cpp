@@ -18,6 +18,9 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 
 enum ControlId { kMemo1Id = 1, kStatusBar1Id = 2, kMemoTId = 3 };
 
+// Posted once the window is visible, for the notice of the show step.
+constexpr UINT kAfterShowMessage = WM_APP + 1;
+
 HICON LoadProgramIcon(HINSTANCE instance, int metric_x, int metric_y) {
   return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(DIDE_ICON_ID), IMAGE_ICON,
                                        GetSystemMetrics(metric_x), GetSystemMetrics(metric_y),
@@ -128,6 +131,14 @@ void MainWindow::ShowErrorBox(std::exception_ptr error) {
   }
 }
 
+void MainWindow::ShowNoticeBox(const Message& message) {
+  ShowNotice(window_, message);
+}
+
+void MainWindow::PostAfterShow() {
+  PostMessageW(window_, kAfterShowMessage, 0, 0);
+}
+
 void MainWindow::EndMessageLoop() {
   // Destroying the main window ends the loop (OnDestroy).
   DestroyWindow(window_);
@@ -231,6 +242,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DESTROY:
       OnDestroy();
+      return 0;
+    case kAfterShowMessage:
+      if (lifecycle_)
+        lifecycle_->AfterShow();
       return 0;
     default:
       return DefWindowProcW(window_, message, wparam, lparam);

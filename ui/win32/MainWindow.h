@@ -68,6 +68,8 @@ class MainWindow final : public Form, private FormPlatform {
   // The platform's part of the window's life.
   void MakeVisible() override;
   void ShowErrorBox(std::exception_ptr error) override;
+  void ShowNoticeBox(const Message& message) override;
+  void PostAfterShow() override;
   void EndMessageLoop() override;
 
   HWND window_ = nullptr;

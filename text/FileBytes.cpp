@@ -1,0 +1,85 @@
+#include "text/FileBytes.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+namespace dide {
+namespace {
+
+constexpr std::uint64_t kLanes = 0x0001000100010001;
+
+char16_t UnitAt(const std::byte* bytes, std::size_t i, bool little_endian) {
+  const auto first = static_cast<unsigned>(bytes[2 * i]);
+  const auto second = static_cast<unsigned>(bytes[2 * i + 1]);
+  return static_cast<char16_t>(little_endian ? first | second << 8 : first << 8 | second);
+}
+
+bool IsHigh(char16_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLow(char16_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// Whether any of the units is a surrogate at all, four at a time: a unit is
+// one when its top five bits are 11011.
+bool HoldsSurrogate(const std::byte* bytes, std::size_t count, bool little_endian) {
+  const bool native = little_endian == (std::endian::native == std::endian::little);
+  const std::uint64_t mask = (native ? 0xF800 : 0x00F8) * kLanes;
+  const std::uint64_t surrogate = (native ? 0xD800 : 0x00D8) * kLanes;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + 2 * i, sizeof word);
+    const std::uint64_t differs = (word & mask) ^ surrogate;  // a lane of zero is a surrogate
+    if (((differs - kLanes) & ~differs & 0x8000 * kLanes) != 0)
+      return true;
+  }
+  for (; i < count; ++i) {
+    const char16_t unit = UnitAt(bytes, i, little_endian);
+    if (IsHigh(unit) || IsLow(unit))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HoldsLoneSurrogate(std::span<const std::byte> units, bool little_endian) {
+  const std::size_t count = units.size() / 2;
+  if (!HoldsSurrogate(units.data(), count, little_endian))
+    return false;  // the usual case, told in one fast pass
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t unit = UnitAt(units.data(), i, little_endian);
+    if (IsLow(unit))
+      return true;
+    if (IsHigh(unit)) {
+      if (i + 1 == count || !IsLow(UnitAt(units.data(), i + 1, little_endian)))
+        return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+std::size_t EndOfLastLine(std::span<const std::byte> body, const TextEncoding& encoding) {
+  if (encoding == TextEncoding::Unicode() || encoding == TextEncoding::BigEndianUnicode()) {
+    const bool little_endian = encoding == TextEncoding::Unicode();
+    for (std::size_t i = body.size() / 2; i > 0; --i) {
+      const char16_t unit = UnitAt(body.data(), i - 1, little_endian);
+      if (unit == u'\n' || unit == u'\r')
+        return 2 * i;
+    }
+    return 0;
+  }
+  // In UTF-8 and in every ANSI code page a CR or LF byte is never part of
+  // another character.
+  for (std::size_t i = body.size(); i > 0; --i) {
+    if (body[i - 1] == std::byte{'\n'} || body[i - 1] == std::byte{'\r'})
+      return i;
+  }
+  return 0;
+}
+
+}  // namespace dide
