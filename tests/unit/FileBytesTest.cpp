@@ -68,8 +68,8 @@ TEST(FileBytes, LoneSurrogatesAreFoundInBothByteOrders) {
 
 TEST(FileBytes, LoneSurrogatesAgreeWithThePlainWalkAtEveryOffset) {
   std::mt19937 random(7);
-  const std::u16string alphabet[] = {u"a", u"\u00D8", u"\xD800", u"\xDC00", u"\U0001F600",
-                                     u"\uD7FF", u"\uF8D8"};
+  const std::u16string alphabet[] = {u"a",          u"\u00D8", u"\xD800", u"\xDC00",
+                                     u"\U0001F600", u"\uD7FF", u"\uF8D8"};
   std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
   for (int round = 0; round < 2000; ++round) {
     std::u16string text;

@@ -81,8 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         // At 65001 EF BB is the start of a three-byte sequence cut short.
         LoadCase{"HalfAMarkAt65001", {0xEF, 0xBB}, TextEncoding::ANSI, u"\uFFFD", 1, false, 65001},
         // The odd last byte is half a code unit: left out, so the load is not whole.
-        LoadCase{
-            "OddByteLeftOut", {0xFF, 0xFE, 0x41, 0x00, 0x42}, TextEncoding::Unicode, u"A", 1, false},
+        LoadCase{"OddByteLeftOut",
+                 {0xFF, 0xFE, 0x41, 0x00, 0x42},
+                 TextEncoding::Unicode,
+                 u"A",
+                 1,
+                 false},
         LoadCase{
             "BigEndian", {0xFE, 0xFF, 0x00, 0x41}, TextEncoding::BigEndianUnicode, u"A", 1, true},
         LoadCase{"StrayContinuation",
