@@ -19,7 +19,15 @@ void FormLifecycle::Show() {
 void FormLifecycle::AfterShow() {
   std::optional<Message> notice = std::exchange(show_notice_, std::nullopt);
   if (notice && !closed_ && !closing_ && !in_form_close_)
-    platform_.ShowNoticeBox(*notice);
+    ShowNotice(*notice);
+}
+
+void FormLifecycle::ShowNotice(const Message& notice) {
+  try {
+    platform_.ShowNoticeBox(notice);
+  } catch (...) {
+    // A box that memory could not make: the files are as the notice says.
+  }
 }
 
 bool FormLifecycle::RunFormClose(std::exception_ptr& error) {
@@ -43,7 +51,7 @@ bool FormLifecycle::CloseRequest() {
   if (RunFormClose(error)) {
     closed_ = true;
     if (const std::optional<Message> notice = handlers_.TakeNotice())
-      platform_.ShowNoticeBox(*notice);
+      ShowNotice(*notice);
   } else {
     platform_.ShowErrorBox(error);
   }

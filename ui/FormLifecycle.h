@@ -68,6 +68,7 @@ class FormLifecycle {
   bool Closed() const { return closed_; }
 
  private:
+  void ShowNotice(const Message& notice);
   // Runs FormClose; false, with the error in `error`, when one escaped it.
   bool RunFormClose(std::exception_ptr& error);
 

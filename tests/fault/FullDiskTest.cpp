@@ -158,7 +158,7 @@ TEST(FullDisk, NoInodeLeftForTheTemporaryFileLeavesTheTargetAsItWas) {
   EXPECT_EQ(ListFolder(disk.Path()), before);
 }
 
-TEST(FullDisk, ACloseOnAFullDiskKeepsTheTextAndDeletesThePlacementFile) {
+TEST(FullDisk, ACloseOnAFullDiskKeepsTheTextAndThePlacementFile) {
   SmallDisk disk("size=512k");
   SKIP_UNLESS_MOUNTED(disk);
   WriteBytes(disk.Path() / "VUV_TEMP.TXT", kOldWorking);
@@ -167,10 +167,11 @@ TEST(FullDisk, ACloseOnAFullDiskKeepsTheTextAndDeletesThePlacementFile) {
 
   CloseWithLargeText(disk.Path());
   CountCase();
-  // Not even the placement file could be rewritten: it is deleted, so the
-  // next start takes the defaults rather than stale bounds.
+  // Not even the placement file could be rewritten: its old bytes stay
+  // whole, and the next start opens where they say.
   EXPECT_EQ(ReadBytes(disk.Path() / "VUV_TEMP.TXT"), kOldWorking);
-  EXPECT_EQ(ListFolder(disk.Path()), (Names{"VUV_TEMP.TXT", "filler"}));
+  EXPECT_EQ(ReadBytes(disk.Path() / "dide.dat"), ref::PlacementFileFor(kOldBounds));
+  EXPECT_EQ(ListFolder(disk.Path()), (Names{"VUV_TEMP.TXT", "dide.dat", "filler"}));
   if (ReadBytes(disk.Path() / "VUV_TEMP.TXT") != kOldWorking)
     CountBytesLost(kOldWorking.size());
 }

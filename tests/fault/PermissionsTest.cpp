@@ -60,7 +60,6 @@ enum class Bounds { kFromFile, kDefaults };  // what the window opens at
 enum class After {
   kWritten,             // the new content
   kUnchanged,           // whatever was at the path before the close, as it was
-  kDeleted,             // nothing at the path
   kWrittenThroughLink,  // the link stays, the file it names holds the new content
   kEditorTextInBackup,  // the path as it was; "VUV_TEMP.TXT.bak" holds the new text
   kOldBytesInBackup,    // the old bytes moved to "VUV_TEMP.TXT.bak", the new text at the path
@@ -126,8 +125,11 @@ const Case kCases[] = {
   {"working file a link to a folder", kWorkingFile, kLinkToFolder, kAtClose, kBoth,
    {.working = kEditorTextInBackup}},
 
-  {"placement file read-only", kPlacementFile, kReadOnly, kAtShow, kBoth, {.placement = kDeleted}},
-  {"placement file read-only", kPlacementFile, kReadOnly, kAtClose, kBoth, {.placement = kDeleted}},
+  // A placement file that cannot be rewritten keeps its old bounds, whole.
+  {"placement file read-only", kPlacementFile, kReadOnly, kAtShow, kBoth,
+   {.placement = kUnchanged}},
+  {"placement file read-only", kPlacementFile, kReadOnly, kAtClose, kBoth,
+   {.placement = kUnchanged}},
   {"placement file unreadable", kPlacementFile, kUnreadable, kAtShow, kNobody,
    {.bounds = Bounds::kDefaults}},
   {"placement file unreadable", kPlacementFile, kUnreadable, kAtShow, kRoot, {}},
@@ -137,13 +139,13 @@ const Case kCases[] = {
   {"folder at the placement file's path", kPlacementFile, kFolderAtPath, kAtClose, kBoth,
    {.placement = kUnchanged}},
   {"placement file locked by a writer", kPlacementFile, kLockedByWriter, kAtShow, kBoth,
-   {.bounds = Bounds::kDefaults, .placement = kDeleted}},
+   {.bounds = Bounds::kDefaults, .placement = kUnchanged}},
   {"placement file locked by a writer", kPlacementFile, kLockedByWriter, kAtClose, kBoth,
-   {.placement = kDeleted}},
+   {.placement = kUnchanged}},
   {"placement file open by a reader", kPlacementFile, kOpenByReader, kAtShow, kBoth,
-   {.placement = kDeleted}},
+   {.placement = kUnchanged}},
   {"placement file open by a reader", kPlacementFile, kOpenByReader, kAtClose, kBoth,
-   {.placement = kDeleted}},
+   {.placement = kUnchanged}},
   {"placement file a dangling link", kPlacementFile, kDanglingLink, kAtShow, kBoth,
    {.bounds = Bounds::kDefaults, .placement = kWrittenThroughLink}},
   {"placement file a dangling link", kPlacementFile, kDanglingLink, kAtClose, kBoth,
@@ -382,10 +384,6 @@ class Scenario {
         break;
       case kUnchanged:
         EXPECT_EQ(EntryAt(path), before);
-        break;
-      case kDeleted:
-        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
-        names.erase(path.filename().string());
         break;
       case kWrittenThroughLink:
         EXPECT_EQ(EntryAt(path), before);

@@ -11,7 +11,8 @@
 #   out-of-memory  the program under an address-space limit (ulimit -v) that
 #                  cannot hold a 64 MiB working file, at several limits
 #                  between "not even its bytes" and "not the editor's copy":
-#                  the window opens, empty, with an empty label; closed
+#                  the window opens, empty, with an empty label, and a box
+#                  says that the file could not be read; closed
 #                  untouched the file stays as it was; typed into, the old
 #                  file is kept as VUV_TEMP.TXT.bak; the program never crashes
 #   session-end    SIGTERM or SIGHUP while the window is open: with the working
@@ -126,6 +127,20 @@ expect_exit() {
   fi
 }
 
+# Answers the program's box (captioned with the application title) once it
+# is open; `what` names the run in messages.
+answer_box() {
+  local box=
+  find_box() {
+    box=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Dide - ヌポラテ$' 2>/dev/null | head -n1)
+    [ -n "$box" ]
+  }
+  wait_for find_box || fail "$1: no box"
+  xdotool windowactivate --sync "$box" key --clearmodifiers Return
+  box_gone() { ! xwininfo -id "$box" 2>/dev/null | grep -q IsViewable; }
+  wait_for box_gone || fail "$1: the box did not close"
+}
+
 close_window() {
   xdotool windowactivate --sync "$window"
   xdotool key --clearmodifiers alt+F4
@@ -194,6 +209,7 @@ out_of_memory() {
       rm -f "$folder/dide.dat" "$folder/VUV_TEMP.TXT.bak"
       local what="limit +$mib MiB, typed: $typed"
       start_program "$what" "$limit"
+      answer_box "$what"
       [ "$(editor_colours)" -eq 1 ] || fail "$what: the editor shows text"
       [ "$(label_colours)" -eq 1 ] || fail "$what: the status bar shows a label"
       if [ $typed = yes ]; then
