@@ -204,7 +204,8 @@ bool TForm1::SaveOver(const sys::Path& path, OnDisk on_disk,
   // they cannot be moved aside they stay, and the text goes beside them.
   if (on_disk == OnDisk::kOther && sys::FileExists(path) && !keep_aside())
     return false;
-  if (on_disk == OnDisk::kShownWhole && SaveEncoding() == TextEncoding::ANSI()) {
+  const TextEncoding* read_in = memo1_lines_.Encoding();
+  if (on_disk == OnDisk::kShownWhole && read_in && *read_in == TextEncoding::ANSI()) {
     // A text the ANSI code page cannot hold is saved as UTF-8, which would
     // write even its unchanged part as other bytes: the old file is kept
     // first.

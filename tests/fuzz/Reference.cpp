@@ -433,7 +433,28 @@ Bounds PlacementFromFile(const std::optional<Bytes>& file) {
   Bounds bounds;
   if (!file)
     return bounds;
-  const std::u16string text = Load(*file).text;
+  // Only the lines that end within the file's first 4 KiB are read.
+  Bytes start = *file;
+  if (start.size() > 4096) {
+    const Detected detected = Detect(start);
+    const bool utf16 = detected.encoding == &TextEncoding::Unicode() ||
+                       detected.encoding == &TextEncoding::BigEndianUnicode();
+    const bool little_endian = detected.encoding == &TextEncoding::Unicode();
+    std::size_t end = 4096;
+    if (utf16)
+      end -= (end - detected.mark_size) % 2;
+    const std::size_t step = utf16 ? 2 : 1;
+    while (end > detected.mark_size) {
+      const unsigned last = utf16 ? (little_endian ? start[end - 2] | start[end - 1] << 8
+                                                   : start[end - 2] << 8 | start[end - 1])
+                                  : start[end - 1];
+      if (last == kCR || last == kLF)
+        break;
+      end -= step;
+    }
+    start.resize(end);
+  }
+  const std::u16string text = Load(start).text;
   std::int32_t* const values[] = {&bounds.left, &bounds.top, &bounds.width, &bounds.height};
   const std::int32_t count = Count(text);
   for (std::int32_t i = 0; i < count && i < 4; ++i)

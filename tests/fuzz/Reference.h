@@ -106,7 +106,8 @@ struct Bounds {
   std::int32_t left = 50, top = 50, width = 320, height = 240;
   friend bool operator==(const Bounds&, const Bounds&) = default;
 };
-// `file` is nullopt when there is no file to read.
+// `file` is nullopt when there is no file to read. Only the lines that end
+// within its first 4 KiB count.
 Bounds PlacementFromFile(const std::optional<Bytes>& file);
 // What the close writes into the placement file.
 Bytes PlacementFileFor(const Bounds& bounds);

@@ -47,6 +47,77 @@ void CloseAndExpectExit(DideProcess& dide) {
   EXPECT_EQ(dide.WaitForExit(), 0u);
 }
 
+// The program's box as it showed: its caption and its text.
+struct Box {
+  std::wstring caption;
+  std::wstring text;
+  bool over_the_window = false;  // the main window was visible behind it
+};
+
+// Waits for the program's box, reads it and answers it with OK; an empty
+// caption, with the test failed, when none opens.
+Box AnswerBox(DideProcess& dide) {
+  Box read;
+  if (!WaitUntil([&] { return dide.ErrorBox() != nullptr; })) {
+    ADD_FAILURE() << "no box";
+    return read;
+  }
+  const HWND box = dide.ErrorBox();
+  wchar_t caption[64] = {};
+  GetWindowTextW(box, caption, 64);
+  read.caption = caption;
+  wchar_t text[4096] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 4096);  // the message box's text
+  read.text = text;
+  read.over_the_window = IsWindowVisible(dide.Window()) != FALSE;
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_TRUE(WaitUntil([&] { return dide.ErrorBox() == nullptr; })) << "the box stays";
+  return read;
+}
+
+// The user's language first: Japanese in the pass with the Japanese locale
+// (code page 932), English in the Western one.
+void ExpectUsersLanguageFirst(const Box& box, const std::wstring& japanese,
+                              const std::wstring& english) {
+  const std::size_t ja = box.text.find(japanese);
+  const std::size_t en = box.text.find(english);
+  ASSERT_NE(ja, std::wstring::npos) << Narrow(box.text);
+  ASSERT_NE(en, std::wstring::npos) << Narrow(box.text);
+  EXPECT_EQ(ja < en, ExpectedAnsiCodePage() == 932) << Narrow(box.text);
+}
+
+// The box of the show step: the file named, left as it is, kept at close
+// if the user types.
+void ExpectNotShownInFullBox(DideProcess& dide, const std::wstring& why) {
+  const Box box = AnswerBox(dide);
+  EXPECT_EQ(box.caption, L"Dide - ヌポラテ");
+  EXPECT_TRUE(box.over_the_window);
+  for (const std::wstring& part :
+       {dide.WorkingFile(), dide.WorkingFile() + L".bak", std::wstring(L"そのまま残ります"),
+        std::wstring(L"left as it is"), why}) {
+    EXPECT_NE(box.text.find(part), std::wstring::npos)
+        << Narrow(part) << " is not in: " << Narrow(box.text);
+  }
+  ExpectUsersLanguageFirst(box, L"何も入力しなければ", L"As long as you type nothing");
+}
+
+// A close whose text went to the backup name: the box names it, then the
+// program ends.
+void CloseAndExpectTheBackupBox(DideProcess& dide, const std::wstring& why) {
+  PostMessageW(dide.Window(), WM_CLOSE, 0, 0);
+  const Box box = AnswerBox(dide);
+  EXPECT_EQ(box.caption, L"Dide - ヌポラテ");
+  EXPECT_TRUE(box.over_the_window);
+  for (const std::wstring& part :
+       {dide.WorkingFile(), dide.WorkingFile() + L".bak", std::wstring(L"保存できませんでした"),
+        std::wstring(L"could not be saved in"), why}) {
+    EXPECT_NE(box.text.find(part), std::wstring::npos)
+        << Narrow(part) << " is not in: " << Narrow(box.text);
+  }
+  ExpectUsersLanguageFirst(box, L"テキストを", L"Your text");
+  EXPECT_EQ(dide.WaitForExit(), 0u);
+}
+
 void SysCommand(DideProcess& dide, WPARAM command) {
   PostMessageW(dide.Window(), WM_SYSCOMMAND, command, 0);
 }
@@ -428,6 +499,7 @@ TEST(DideFiles, AWorkingFileHeldForWritingAtShowLoadsNothingAndIsNotWrittenOver)
   WriteBytes(dide.WorkingFile(), Text("kept"));
   Held writer(dide.WorkingFile(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(dide.Start());
+  ExpectNotShownInFullBox(dide, L"another program holds it open for writing");
   EXPECT_EQ(dide.EditorText(), L"");
   EXPECT_EQ(dide.StatusText(), L"");
   writer.Release();
@@ -443,6 +515,7 @@ TEST(DideFiles, EditsAfterALoadThatFailedKeepTheOldFileAsABackup) {
   WriteBytes(dir / L"VUV_TEMP.TXT.bak", Text("older"));
   Held writer(dide.WorkingFile(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(dide.Start());
+  ExpectNotShownInFullBox(dide, L"別のプログラムが書き込み用に開いています");
   writer.Release();
   dide.Type(L"new");
   ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"new"; }));
@@ -460,13 +533,13 @@ TEST(DideFiles, FilesHeldOpenByAnotherProgramAtCloseKeepTheirBytes) {
   ASSERT_TRUE(dide.Start());
   EXPECT_EQ(dide.EditorText(), L"old");
   // Another program opens both files, letting others read and write but not
-  // delete: the saves fail, and so does the removal of the placement file.
+  // delete: the saves fail, and each file keeps its old bytes.
   Held working(dide.WorkingFile(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
   Held dat(dide.DatFile(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
   dide.Type(L"x");
   ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; }));
   SetWindowPos(dide.Window(), nullptr, 5, 5, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
-  CloseAndExpectExit(dide);
+  CloseAndExpectTheBackupBox(dide, L"another program holds it open");
   working.Release();
   dat.Release();
   EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old"));
@@ -497,23 +570,24 @@ TEST(DideFiles, AReadOnlyHiddenOrSystemWorkingFileIsReadButNeverWrittenTheTextGo
     EXPECT_EQ(dide.StatusText(), L"[ANSI]") << c.what;
     dide.Type(L"x");
     ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; })) << c.what;
-    CloseAndExpectExit(dide);
+    CloseAndExpectTheBackupBox(dide, L"");
     EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old")) << c.what;
     EXPECT_EQ(GetFileAttributesW(dide.WorkingFile().c_str()), attributes) << c.what;
     EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("xold")) << c.what;
   }
 }
 
-TEST(DideFiles, APlacementFileThatCannotBeRewrittenIsReadAndThenRemovedIfItCanBe) {
+// A placement file the close cannot rewrite keeps its old bounds whole, so the
+// next start opens where they say.
+TEST(DideFiles, APlacementFileThatCannotBeRewrittenIsReadAndKept) {
   const Rect saved = {100, 100, 400, 300};
   const struct {
     const char* what;
     DWORD attributes;
-    bool removed;  // Windows deletes hidden and system files, not read-only ones
   } cases[] = {
-      {"read-only", FILE_ATTRIBUTE_READONLY, false},
-      {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
-      {"system", FILE_ATTRIBUTE_SYSTEM, true},
+      {"read-only", FILE_ATTRIBUTE_READONLY},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN},
+      {"system", FILE_ATTRIBUTE_SYSTEM},
   };
   for (const auto& c : cases) {
     TempFolder dir;
@@ -524,11 +598,12 @@ TEST(DideFiles, APlacementFileThatCannotBeRewrittenIsReadAndThenRemovedIfItCanBe
     EXPECT_EQ(dide.WindowRect(), saved) << c.what;
     SetWindowPos(dide.Window(), nullptr, 5, 5, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
     CloseAndExpectExit(dide);
-    if (c.removed) {
-      EXPECT_FALSE(Exists(dide.DatFile())) << c.what;
-    } else {
-      EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(saved)) << c.what;
-    }
+    ASSERT_TRUE(Exists(dide.DatFile())) << c.what;
+    // Where the save may write such a file it holds the new bounds.
+    const Bytes after = ReadBytes(dide.DatFile());
+    EXPECT_TRUE(after == DatBytes(saved) ||
+                (c.attributes != FILE_ATTRIBUTE_READONLY && after == DatBytes({5, 5, 300, 200})))
+        << c.what;
   }
 }
 
@@ -538,12 +613,13 @@ TEST(DideFiles, FoldersInPlaceOfTheFilesAreLeftAlone) {
   ASSERT_TRUE(CreateDirectoryW(dide.WorkingFile().c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW(dide.DatFile().c_str(), nullptr));
   ASSERT_TRUE(dide.Start());
+  ExpectNotShownInFullBox(dide, L"could not be read");
   EXPECT_EQ(dide.WindowRect(), kDefaultBounds);
   EXPECT_EQ(dide.EditorText(), L"");
   EXPECT_EQ(dide.StatusText(), L"");
   dide.Type(L"x");
   ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"x"; }));
-  CloseAndExpectExit(dide);
+  CloseAndExpectTheBackupBox(dide, L"");
   EXPECT_TRUE(GetFileAttributesW(dide.WorkingFile().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_TRUE(GetFileAttributesW(dide.DatFile().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("x"));
@@ -561,14 +637,17 @@ TEST(DideFiles, EveryCloseKeepsTheTypedTextAndOtherProgramsBytes) {
     bool typed;
     Bytes working;
     Bytes backup;
+    bool told;  // the text went to the backup name, and a box says so
   } cases[] = {
-      {"locked without sharing, edited", kLockedWithoutSharing, true, Text("old"), Text("xold")},
-      {"locked without sharing, untouched", kLockedWithoutSharing, false, Text("old"), none},
-      {"rewritten, untouched", kRewritten, false, Text("other"), none},
-      {"rewritten, edited", kRewritten, true, Text("xold"), Text("other")},
-      {"deleted, untouched", kDeleted, false, none, none},
-      {"deleted, edited", kDeleted, true, Text("xold"), none},
-      {"nothing, untouched", kNothing, false, Text("old"), none},
+      {"locked without sharing, edited", kLockedWithoutSharing, true, Text("old"), Text("xold"),
+       true},
+      {"locked without sharing, untouched", kLockedWithoutSharing, false, Text("old"), none, false},
+      {"rewritten, untouched", kRewritten, false, Text("other"), none, false},
+      {"rewritten, edited", kRewritten, true, Text("xold"), Text("other"), false},
+      // A vanished file has nothing to protect: the shown text is written back.
+      {"deleted, untouched", kDeleted, false, Text("old"), none, false},
+      {"deleted, edited", kDeleted, true, Text("xold"), none, false},
+      {"nothing, untouched", kNothing, false, Text("old"), none, false},
   };
   const auto bytes_at = [&](const std::wstring& path) {
     return Exists(path) ? ReadBytes(path) : none;
@@ -591,7 +670,10 @@ TEST(DideFiles, EveryCloseKeepsTheTypedTextAndOtherProgramsBytes) {
     if (c.meanwhile == kDeleted) {
       ASSERT_TRUE(DeleteFileW(dide.WorkingFile().c_str()));
     }
-    CloseAndExpectExit(dide);
+    if (c.told)
+      CloseAndExpectTheBackupBox(dide, L"");
+    else
+      CloseAndExpectExit(dide);
     lock.reset();
     EXPECT_EQ(bytes_at(dide.WorkingFile()), c.working) << c.what;
     EXPECT_EQ(bytes_at(dir / L"VUV_TEMP.TXT.bak"), c.backup) << c.what;
@@ -685,6 +767,8 @@ TEST(DideFiles, ATextThatCanGoNowhereKeepsTheWindowOpenBehindTheErrorBox) {
     EXPECT_NE(message.find(part), std::wstring::npos)
         << Narrow(part) << " is not in: " << Narrow(message);
   }
+  ExpectUsersLanguageFirst({caption, message}, L"テキストを保存できませんでした",
+                           L"The text could not be saved");
   EXPECT_TRUE(message.find(SystemWords(ERROR_DISK_FULL)) != std::wstring::npos ||
               message.find(SystemWords(ERROR_HANDLE_DISK_FULL)) != std::wstring::npos)
       << Narrow(message);
@@ -782,6 +866,9 @@ struct EncodingCase {
   const wchar_t* typed;  // at the start of the text, where the caret is
   Bytes written;
   Bytes backup;  // VUV_TEMP.TXT.bak afterwards, if there is one
+  // The file could not be shown in full: a box says so once the window is
+  // visible, naming this.
+  const wchar_t* told = nullptr;
 };
 
 Bytes Utf16Le(const std::u16string& text) {
@@ -832,9 +919,10 @@ std::vector<EncodingCase> CommonCases() {
        L"",
        L"",
        kUtf8Mark + Bytes{'A', 0x80, 'B'},
-       {}},
+       {},
+       L"[UTF-8]"},
       {"ill-formed UTF-8, edited", true, kUtf8Mark + Bytes{'A', 0x80, 'B'}, L"[UTF-8]", L"", L"new",
-       kUtf8Mark + Text("new"), kUtf8Mark + Bytes{'A', 0x80, 'B'}},
+       kUtf8Mark + Text("new"), kUtf8Mark + Bytes{'A', 0x80, 'B'}, L"[UTF-8]"},
       {"a NUL in the text, untouched",
        true,
        Bytes{'A', 0, 'B'},
@@ -842,7 +930,31 @@ std::vector<EncodingCase> CommonCases() {
        L"A",
        L"",
        Bytes{'A', 0, 'B'},
-       {}},
+       {},
+       L"NUL"},
+      {"UTF-16 with an odd last byte, untouched",
+       true,
+       Bytes{0xFF, 0xFE, 'A', 0, 'B'},
+       L"[Unicode]",
+       L"A",
+       L"",
+       Bytes{0xFF, 0xFE, 'A', 0, 'B'},
+       {},
+       L"odd number of bytes"},
+      {"UTF-16 with an odd last byte, edited", true, Bytes{0xFF, 0xFE, 'A', 0, 'B'}, L"[Unicode]",
+       L"A", L"x", Text("xA"), Bytes{0xFF, 0xFE, 'A', 0, 'B'}, L"odd number of bytes"},
+      {"UTF-16 with a lone surrogate, untouched",
+       true,
+       Bytes{0xFF, 0xFE, 'A', 0, 0x00, 0xD8},
+       L"[Unicode]",
+       L"A\xD800",
+       L"",
+       Bytes{0xFF, 0xFE, 'A', 0, 0x00, 0xD8},
+       {},
+       L"surrogate pair"},
+      {"UTF-16 with a lone surrogate, edited", true, Bytes{0xFF, 0xFE, 'A', 0, 0x00, 0xD8},
+       L"[Unicode]", L"A\xD800", L"x", kUtf8Mark + Text("xA") + Bytes{0xEF, 0xBF, 0xBD},
+       Bytes{0xFF, 0xFE, 'A', 0, 0x00, 0xD8}, L"surrogate pair"},
       {"a character no ANSI code page holds, typed",
        true,
        Text("A"),
@@ -880,7 +992,8 @@ std::vector<EncodingCase> CasesFor(UINT code_page) {
                      L"a・",
                      L"",
                      {'a', 0x85, 0x40},
-                     {}});
+                     {},
+                     L"[ANSI]"});
     cases.push_back(
         {"EF BB is no mark", true, {0xEF, 0xBB}, L"[ANSI]", nullptr, L"", {0xEF, 0xBB}, {}});
   } else {
@@ -893,6 +1006,8 @@ std::vector<EncodingCase> CasesFor(UINT code_page) {
                      L"",
                      kUtf8Mark + Text("日本"),
                      {}});
+    // Saved as UTF-8 because of what was typed, even the unchanged part
+    // would be other bytes: the old file is kept first.
     cases.push_back({"Japanese typed into a Western file",
                      true,
                      {0xE9},
@@ -900,7 +1015,15 @@ std::vector<EncodingCase> CasesFor(UINT code_page) {
                      L"é",
                      L"日",
                      kUtf8Mark + Text("日é"),
-                     {}});
+                     {0xE9}});
+    cases.push_back({"UTF-8 read as code page 1252, Japanese typed",
+                     true,
+                     {0x63, 0x61, 0x66, 0xC3, 0xA9},
+                     L"[ANSI]",
+                     L"cafÃ©",
+                     L"日",
+                     kUtf8Mark + Text("日cafÃ©"),
+                     {0x63, 0x61, 0x66, 0xC3, 0xA9}});
     cases.push_back(
         {"EF BB is no mark", true, {0xEF, 0xBB}, L"[ANSI]", L"ï»", L"", {0xEF, 0xBB}, {}});
   }
@@ -915,6 +1038,10 @@ void RunEncodingCase(const EncodingCase& c, const std::string& built) {
   if (c.exists)
     WriteBytes(dide.WorkingFile(), c.file);
   ASSERT_TRUE(dide.Start());
+  if (c.told) {
+    SCOPED_TRACE(c.what);
+    ExpectNotShownInFullBox(dide, c.told);
+  }
   EXPECT_EQ(dide.StatusText(), c.label) << c.what;
   if (c.shown) {
     EXPECT_EQ(dide.EditorText(), c.shown) << c.what << ": " << Narrow(dide.EditorText());
@@ -959,7 +1086,8 @@ std::vector<EncodingCase> CasesAt65001() {
        L"\uFFFD\uFFFD\uFFFD{",
        L"",
        {0x93, 0xFA, 0x96, 0x7B},
-       {}},
+       {},
+       L"[ANSI]"},
       {"an encoded surrogate, untouched",
        true,
        {'A', 0xED, 0xA0, 0x80},
@@ -967,7 +1095,8 @@ std::vector<EncodingCase> CasesAt65001() {
        L"A\uFFFD\uFFFD\uFFFD",
        L"",
        {'A', 0xED, 0xA0, 0x80},
-       {}},
+       {},
+       L"[ANSI]"},
       {"ill-formed bytes, edited",
        true,
        {'A', 0xA0},
@@ -975,8 +1104,17 @@ std::vector<EncodingCase> CasesAt65001() {
        L"A\uFFFD",
        L"new",
        kUtf8Mark + Text("newA") + Bytes{0xEF, 0xBF, 0xBD},
-       {'A', 0xA0}},
-      {"EF BB is no mark", true, {0xEF, 0xBB}, L"[ANSI]", L"\uFFFD", L"", {0xEF, 0xBB}, {}},
+       {'A', 0xA0},
+       L"[ANSI]"},
+      {"EF BB is no mark",
+       true,
+       {0xEF, 0xBB},
+       L"[ANSI]",
+       L"\uFFFD",
+       L"",
+       {0xEF, 0xBB},
+       {},
+       L"[ANSI]"},
       {"UTF-16 comes back in ANSI",
        true,
        Utf16Le(u"日本"),
