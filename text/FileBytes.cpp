@@ -1,8 +1,11 @@
 #include "text/FileBytes.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "text/simd/Options.h"
+#include "text/simd/Utf16Units.h"
+#include "util/Utf16.h"
 
 namespace dide {
 namespace {
@@ -10,22 +13,14 @@ namespace {
 constexpr std::uint64_t kLanes = 0x0001000100010001;
 
 char16_t UnitAt(const std::byte* bytes, std::size_t i, bool little_endian) {
-  const auto first = static_cast<unsigned>(bytes[2 * i]);
-  const auto second = static_cast<unsigned>(bytes[2 * i + 1]);
-  return static_cast<char16_t>(little_endian ? first | second << 8 : first << 8 | second);
-}
-
-bool IsHigh(char16_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLow(char16_t unit) {
-  return unit >= 0xDC00 && unit <= 0xDFFF;
+  return simd::scalar::UnitAt(reinterpret_cast<const unsigned char*>(bytes), i,
+                              simd::OrderOfUnits(little_endian) == simd::UnitOrder::kSwapped);
 }
 
 // Whether any of the units is a surrogate at all, four at a time: a unit is
 // one when its top five bits are 11011.
 bool HoldsSurrogate(const std::byte* bytes, std::size_t count, bool little_endian) {
-  const bool native = little_endian == (std::endian::native == std::endian::little);
+  const bool native = simd::OrderOfUnits(little_endian) == simd::UnitOrder::kNative;
   const std::uint64_t mask = (native ? 0xF800 : 0x00F8) * kLanes;
   const std::uint64_t surrogate = (native ? 0xD800 : 0x00D8) * kLanes;
   std::size_t i = 0;
@@ -37,8 +32,7 @@ bool HoldsSurrogate(const std::byte* bytes, std::size_t count, bool little_endia
       return true;
   }
   for (; i < count; ++i) {
-    const char16_t unit = UnitAt(bytes, i, little_endian);
-    if (IsHigh(unit) || IsLow(unit))
+    if (IsSurrogate(UnitAt(bytes, i, little_endian)))
       return true;
   }
   return false;
@@ -52,10 +46,10 @@ bool HoldsLoneSurrogate(std::span<const std::byte> units, bool little_endian) {
     return false;  // the usual case, told in one fast pass
   for (std::size_t i = 0; i < count; ++i) {
     const char16_t unit = UnitAt(units.data(), i, little_endian);
-    if (IsLow(unit))
+    if (IsLowSurrogate(unit))
       return true;
-    if (IsHigh(unit)) {
-      if (i + 1 == count || !IsLow(UnitAt(units.data(), i + 1, little_endian)))
+    if (IsHighSurrogate(unit)) {
+      if (i + 1 == count || !IsLowSurrogate(UnitAt(units.data(), i + 1, little_endian)))
         return true;
       ++i;
     }

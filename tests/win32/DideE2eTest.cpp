@@ -955,14 +955,9 @@ std::vector<EncodingCase> CommonCases() {
       {"UTF-16 with a lone surrogate, edited", true, Bytes{0xFF, 0xFE, 'A', 0, 0x00, 0xD8},
        L"[Unicode]", L"A\xD800", L"x", kUtf8Mark + Text("xA") + Bytes{0xEF, 0xBF, 0xBD},
        Bytes{0xFF, 0xFE, 'A', 0, 0x00, 0xD8}, L"surrogate pair"},
-      {"a character no ANSI code page holds, typed",
-       true,
-       Text("A"),
-       L"[ANSI]",
-       L"A",
-       L"😀",
-       kUtf8Mark + Text("😀A"),
-       {}},
+      // Saved as UTF-8, the old ANSI file is kept first.
+      {"a character no ANSI code page holds, typed", true, Text("A"), L"[ANSI]", L"A", L"😀",
+       kUtf8Mark + Text("😀A"), Text("A")},
   };
 }
 
