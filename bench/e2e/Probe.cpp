@@ -368,9 +368,11 @@ struct Quiet {
 // Within that last busy interval the moment is where the CPU time it took
 // ends if taken from the interval's start: a load ends in one thread's run,
 // and the sample's own time would be up to a whole interval late.
-// Nothing if the process is gone or `deadline` passes.
-std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double quiet,
-                                    Clock::time_point deadline) {
+// Nothing if the process is gone or the deadline passes (`deadline` asked
+// again at every sample, so that it may move).
+template <typename Deadline>
+std::optional<Quiet> WaitUntilQuietBy(pid_t pid, Clock::time_point from, double quiet,
+                                      const Deadline& deadline) {
   constexpr double kInterval = 0.05;
   Quiet result{from, CpuSeconds(pid).value_or(0)};
   double previous = result.cpu_at_busy;
@@ -398,9 +400,14 @@ std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double qu
       samples.pop_front();
     if (Seconds(result.busy_until, now) >= quiet && *cpu - samples.front().second < 0.02 * quiet)
       return result;
-    if (now > deadline)
+    if (now > deadline())
       return std::nullopt;
   }
+}
+
+std::optional<Quiet> WaitUntilQuiet(pid_t pid, Clock::time_point from, double quiet,
+                                    Clock::time_point deadline) {
+  return WaitUntilQuietBy(pid, from, quiet, [deadline] { return deadline; });
 }
 
 // WaitUntilQuiet, for at most `settle` seconds: a process still busy then
@@ -614,35 +621,36 @@ int main(int argc, char** argv) {
   std::printf("visible=%.4f\n", Seconds(start, visible));
   std::fflush(stdout);
 
-  // Painted: its first drawing once mapped.
+  // Idle, and painted (its first drawing once mapped): an editor that is
+  // not quiet within --settle seconds of its first drawing is busy.
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(timeout));
+  const auto settle =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(pace.settle));
   std::optional<Clock::time_point> painted;
-  for (;;) {
+  auto first_drawing = [&] {
     int x = 0;
     int y = 0;
     int width = 0;
     int height = 0;
-    if (display.Rectangle(window, x, y, width, height) &&
-        (painted = drawing.FirstWithin(x, y, width, height, not_yet)))
-      break;
-    if (exited() || Clock::now() > deadline)
-      return give_up("painted");
-    Pause(0.01);
-  }
-  std::printf("painted=%.4f\n", Seconds(start, *painted));
-  std::fflush(stdout);
-
-  // Idle: the process has loaded and laid out its text.
-  const Clock::time_point settle_until =
-      std::min(deadline, *painted + std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double>(pace.settle)));
-  const std::optional<Quiet> idle = WaitUntilQuiet(pid, visible, quiet, settle_until);
+    if (!painted && display.Rectangle(window, x, y, width, height))
+      painted = drawing.FirstWithin(x, y, width, height, not_yet);
+    return painted;
+  };
+  const std::optional<Quiet> idle = WaitUntilQuietBy(pid, visible, quiet, [&] {
+    const std::optional<Clock::time_point> drawn = first_drawing();
+    return drawn ? std::min(deadline, *drawn + settle) : deadline;
+  });
   if (!idle && (Clock::now() > deadline || exited()))
     return give_up("idle");
+  for (; !first_drawing(); Pause(0.01)) {
+    if (exited() || Clock::now() > deadline)
+      return give_up("painted");
+  }
   const std::optional<double> cpu_at_idle = CpuSeconds(pid);
   if (!cpu_at_idle)
     return give_up("idle");
+  std::printf("painted=%.4f\n", Seconds(start, *painted));
   if (idle) {
     std::printf("idle=%.4f\ncpu=%.4f\n", Seconds(start, idle->busy_until), idle->cpu_at_busy);
   } else {

@@ -135,8 +135,9 @@ class LargeTextTest : public QObject {
     QVERIFY(memo.Utf8Text() == text);
     QCOMPARE(LinesOf(memo), LinesIn(text));
     ExpectFreshText(memo);
+    // Style bytes only where a very long line is drawn in runs.
     QCOMPARE(memo.SendScintilla(Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE,
-             long{Sci::SC_DOCUMENTOPTION_STYLES_NONE});
+             huge_line ? 0l : long{Sci::SC_DOCUMENTOPTION_STYLES_NONE});
 
     // Edited afterwards, the text takes the edit and can undo it.
     memo.SendScintilla(Sci::SCI_DOCUMENTEND);
