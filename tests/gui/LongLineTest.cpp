@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/WindowParts.h"
 #include "ui/qt/Memo.h"
 #include "ui/qt/MemoRuns.h"
 
 namespace dide::ui {
 namespace {
 
+using namespace ::dide::test;  // the editor's parts (WindowParts.h)
 using Sci = QsciScintillaBase;
 
 void Show(Memo& memo, std::string_view text) {
@@ -77,12 +79,12 @@ class LongLineTest : public QObject {
     Memo memo(nullptr);
     Show(memo, text);
     QVERIFY(memo.Utf8Text() == text);
-    QCOMPARE(memo.LineCount(), 3);
-    QCOMPARE(memo.CaretPosition(), std::size_t{0});
+    QCOMPARE(LinesOf(memo), 3);
+    QCOMPARE(CaretOf(memo), std::size_t{0});
     QCOMPARE(memo.SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE), 0l);
     QCOMPARE(memo.horizontalScrollBar()->value(), 0);
-    QVERIFY(!memo.IsModified());
-    QVERIFY(!memo.CanUndo());
+    QVERIFY(!IsModified(memo));
+    QVERIFY(!CanUndo(memo));
     // In runs: the style changes where the first run ends, and only there.
     const std::vector<std::size_t> ends = RunEnds(text);
     QVERIFY(ends.size() > 40);
@@ -90,13 +92,13 @@ class LongLineTest : public QObject {
     QVERIFY(StyleAt(memo, ends[0] - 1) != StyleAt(memo, ends[0]));
 
     // Typed into and undone as any text.
-    memo.SetSelection(ends[0], ends[0]);
+    Select(memo, ends[0], ends[0]);
     memo.SendScintilla(Sci::SCI_REPLACESEL, "\xE6\x97\xA5x");
     QVERIFY(memo.Utf8Text() == text.substr(0, ends[0]) + "\xE6\x97\xA5x" + text.substr(ends[0]));
-    QVERIFY(memo.IsModified());
+    QVERIFY(IsModified(memo));
     memo.SendScintilla(Sci::SCI_UNDO);
     QVERIFY(memo.Utf8Text() == text);
-    QVERIFY(!memo.IsModified());
+    QVERIFY(!IsModified(memo));
   }
 
   void shortLinesKeepAPlainDocument() {
