@@ -36,9 +36,6 @@ class TForm1 final : public ui::FormHandlers {
   // The window's bounds into the placement file.
   void SaveDatFile();
 
-  const sys::Path& AppPath() const { return app_path_; }
-  const sys::Path& DatFile() const { return dat_file_; }
-
  private:
   // What lies at the working file's path at close.
   enum class OnDisk {

@@ -65,8 +65,6 @@ class FormLifecycle {
   // to read them: FormClose has saved what it could.
   void EndSession();
 
-  bool Closed() const { return closed_; }
-
  private:
   void ShowNotice(const Message& notice);
   // Runs FormClose; false, with the error in `error`, when one escaped it.

@@ -192,8 +192,6 @@ class Form1Test : public QObject {
     QCOMPARE(run.EditorText(), QString());  // the design text "Memo1" is gone
     QCOMPARE(run.Label(), QString());
     QVERIFY(!MemoTOf(run.window).isVisible());
-    QCOMPARE(Q(run.form1.AppPath()), Q(ToPath(folder.dir.Path())) + u'/');
-    QCOMPARE(Q(run.form1.DatFile()), Q(ToPath(folder.placement)));
     QVERIFY(!fs::exists(folder.placement));
     QVERIFY(!fs::exists(folder.text));
   }
