@@ -24,20 +24,6 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes);
 // whether the file goes on past them.
 Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut);
 
-// Replaces the file's content by `mark` followed by `body` so that a crash, a
-// kill or a full disk at any moment leaves either the old content or the new,
-// never a mix or a cut file. The file is created if it is missing. Fails,
-// leaving the file byte for byte as it was, when the path is a folder, when
-// the file is read-only (on Windows also hidden or system), when the user may
-// not write it or may not create files in its folder, when another program
-// holds it open, and when writing or flushing fails. A symbolic link is kept:
-// the file it points to is replaced. The new content goes into a temporary
-// file beside the target, flushed, then renamed over it in one step; a
-// temporary file that a killed save left behind is removed by the next save
-// of the same file.
-Status SaveFileSafely(const Path& path, std::span<const std::byte> mark,
-                      std::span<const std::byte> body);
-
 // Where a save puts the new content as it is made, piece by piece.
 class ContentSink {
  public:
@@ -54,11 +40,11 @@ class ContentSink {
 // (a sink's, or its own).
 using ContentMaker = std::function<Status(ContentSink& sink)>;
 
-// SaveFileSafely for a content that is made while it is written, so that no
-// copy of the whole is ever held: the same checks, the same temporary file,
-// flush and rename, and the same failures, and a failure of `make` (or its
-// running out of memory, std::bad_alloc, which is reported as kOutOfMemory)
-// leaves the file as it was too.
+// Saves the content `make` makes while it is written, so that no copy of the
+// whole is ever held, through SafeSave (sys/SafeSave.h): the same checks and
+// failures, and a failure of `make` (or its running out of memory,
+// std::bad_alloc, which is reported as kOutOfMemory) leaves the file as it
+// was too.
 Status SaveFileSafely(const Path& path, const ContentMaker& make);
 
 // Whether the path names something that is not a folder. Symbolic links are

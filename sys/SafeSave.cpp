@@ -1,12 +1,27 @@
-// The crash-safe save, the same on every system: the new content goes to a
-// new temporary file beside the target, private to the user, is flushed to
-// the disk, given what the old file was, and only then takes the target's
-// place in one step. The temporary file's name is new for every save and
-// cannot be guessed, so nothing another user placed there is ever written.
+// The crash-safe save, the same on every system. The new content goes to a
+// new temporary file, private to the user, under a name new for every save
+// that cannot be guessed, so nothing another user placed there is written.
+//
+// Usually the temporary file sits beside the target, is flushed, given what
+// the old file was, and takes the target's place in one rename.
+//
+// A file with other hard links, or one reached through a symbolic link whose
+// folder may not be written, must keep its identity: it is written in place.
+// Once the temporary file is flushed whole it is renamed to "...new" (and the
+// folder flushed): from then on a file of that name is the whole new text.
+// Then its bytes are copied over the target, the target is flushed, and the
+// "...new" file is removed. A kill at any moment leaves:
+//   - before the rename: the target's old bytes, and a temporary file that
+//     the next save removes;
+//   - after it: the whole new text in "...new", and the target old, partly
+//     written or new; the next load or save of the target copies it over the
+//     target again and removes it, so the target holds the new text.
 
 #include "sys/SafeSave.h"
 
 #include <chrono>
+#include <memory>
+#include <new>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -16,39 +31,37 @@
 namespace dide::sys {
 namespace {
 
-// A temporary file is named after its target: "<target>.~<16 hex digits>.tmp".
-constexpr std::u16string_view kTemporaryInfix = u".~";
-constexpr std::u16string_view kTemporaryExtension = u".tmp";
-constexpr std::size_t kTemporaryDigits = 16;
+// The files a save makes are named after its target:
+// "<target>.~<16 hex digits>.tmp" while it is written, "...new" once it is
+// the whole new text of a file written in place.
+constexpr std::u16string_view kInfix = u".~";
+constexpr std::u16string_view kTemporary = u".tmp";
+constexpr std::u16string_view kWholeNew = u".new";
+constexpr std::size_t kDigits = 16;
 
 constexpr std::uint64_t kWriteBackStep = std::uint64_t{8} << 20;
+constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
 
-Path TemporaryName(std::u16string_view target_name, std::uint64_t random) {
+Path SaveFileName(std::u16string_view target_name, std::uint64_t random,
+                  std::u16string_view extension) {
   Path name(target_name);
-  name += kTemporaryInfix;
+  name += kInfix;
   for (int shift = 60; shift >= 0; shift -= 4)
     name += u"0123456789abcdef"[(random >> shift) & 0xF];
-  name += kTemporaryExtension;
+  name += extension;
   return name;
 }
 
-bool IsHexDigit(char16_t c) {
-  return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-}
-
-// Whether `name` is one TemporaryName gives for `target_name`.
-bool IsTemporaryName(std::u16string_view name, std::u16string_view target_name) {
-  const std::size_t size =
-      target_name.size() + kTemporaryInfix.size() + kTemporaryDigits + kTemporaryExtension.size();
-  if (name.size() != size || !name.starts_with(target_name) ||
-      name.substr(target_name.size(), kTemporaryInfix.size()) != kTemporaryInfix ||
-      !name.ends_with(kTemporaryExtension)) {
+// Whether `name` is one SaveFileName gives for `target_name` and `extension`.
+bool IsSaveFileName(std::u16string_view name, std::u16string_view target_name,
+                    std::u16string_view extension) {
+  if (name.size() != target_name.size() + kInfix.size() + kDigits + extension.size() ||
+      !name.starts_with(target_name) || name.substr(target_name.size(), kInfix.size()) != kInfix ||
+      !name.ends_with(extension)) {
     return false;
   }
-  const std::u16string_view digits =
-      name.substr(target_name.size() + kTemporaryInfix.size(), kTemporaryDigits);
-  for (const char16_t c : digits) {
-    if (!IsHexDigit(c))
+  for (const char16_t c : name.substr(target_name.size() + kInfix.size(), kDigits)) {
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
       return false;
   }
   return true;
@@ -69,12 +82,74 @@ std::uint64_t RandomBits() {
   }
 }
 
-// The folder part of a path (ending with its delimiter, or empty) and the name.
-std::pair<Path, Path> SplitPath(const Path& path) {
-  std::size_t name_start = path.size();
-  while (name_start > 0 && !IsPathDelimiter(path[name_start - 1]))
-    --name_start;
-  return {path.substr(0, name_start), path.substr(name_start)};
+// A folder (ending with its delimiter, or empty) and a name in it.
+struct Place {
+  Path folder;
+  Path name;
+
+  explicit Place(const Path& path) {
+    std::size_t name_start = path.size();
+    while (name_start > 0 && !IsPathDelimiter(path[name_start - 1]))
+      --name_start;
+    folder = path.substr(0, name_start);
+    name = path.substr(name_start);
+  }
+  bool operator==(const Place&) const = default;
+
+  // The files a save of this place left under `extension`, opened, each
+  // shown to be such a file (see save::OpenLeftover).
+  template <typename Use>
+  void ForEachLeftover(std::u16string_view extension, Use use) const {
+    for (const Path& found : save::NamesStartingWith(folder, name + Path(kInfix))) {
+      save::OpenFile file;
+      if (IsSaveFileName(found, name, extension) && save::OpenLeftover(folder + found, file))
+        use(file, folder + found);
+    }
+  }
+};
+
+// Copies the first `length` bytes of `from` over `to`, which then ends there.
+Status CopyOver(const save::OpenFile& from, std::uint64_t length, const save::OpenFile& to) {
+  std::unique_ptr<std::byte[]> piece;
+  try {
+    piece = std::make_unique_for_overwrite<std::byte[]>(kCopyPiece);
+  } catch (const std::bad_alloc&) {
+    return Status(ErrorKind::kOutOfMemory, 0);
+  }
+  for (std::uint64_t at = 0; at < length;) {
+    std::size_t got = 0;
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kCopyPiece, length - at));
+    if (Status s = save::ReadAt(from, at, {piece.get(), want}, got); !s)
+      return s;
+    if (got == 0)
+      return Status(ErrorKind::kShortRead, 0);
+    if (Status s = save::WriteAt(to, at, {piece.get(), got}); !s)
+      return s;
+    at += got;
+  }
+  if (Status s = save::SetLength(to, length); !s)
+    return s;
+  return save::Flush(to);
+}
+
+// Finishes each in-place write of the target (`held`) that a kill cut short:
+// its whole new text goes over the target again.
+void FinishInPlaceWrites(const Place& place, const save::OpenFile& held) {
+  place.ForEachLeftover(kWholeNew, [&](save::OpenFile& whole, const Path& path) {
+    std::uint64_t length = 0;
+    if (!save::Length(whole, length))
+      return;
+    if (!CopyOver(whole, length, held))
+      return;
+    save::Discard(whole, path);
+    save::FlushFolder(place.folder);
+  });
+}
+
+void RemoveLeftovers(const Place& place) {
+  place.ForEachLeftover(kTemporary,
+                        [](save::OpenFile& file, const Path& path) { save::Discard(file, path); });
 }
 
 enum class Stage { kNew, kOpen, kOver };
@@ -97,14 +172,32 @@ class SafeSave::Impl {
     stage_ = Stage::kOver;
     if (Status s = save::FinalPath(path_, target_); !s)
       return s;
-    if (Status s = save::HoldTarget(target_, held_); !s)
+    std::uint32_t links = 0;
+    if (Status s = save::HoldTarget(target_, held_, links); !s)
       return s;
-    std::tie(folder_, name_) = SplitPath(target_);
-    // Held, the target is saved by no other instance: every temporary file
-    // of it is a killed save's.
-    RemoveLeftovers();
-    if (Status s = CreateTemporary(); !s)
-      return s;
+    // Held, the target is saved by no other instance: every file a save of
+    // it left is a killed save's.
+    const Place target_place(target_);
+    const Place path_place(path_);
+    for (const Place* place : {&target_place, &path_place}) {
+      if (place == &path_place && path_place == target_place)
+        break;
+      if (held_.IsOpen())
+        FinishInPlaceWrites(*place, held_);
+      RemoveLeftovers(*place);
+    }
+    target_folder_ = target_place.folder;
+    in_place_ = links > 1;
+    Status status = CreateTemporary(target_place);
+    if (!status && status.Kind() == ErrorKind::kAccessDenied && held_.IsOpen() &&
+        !(path_place == target_place)) {
+      // The target may be written but its folder may not: the new content
+      // waits beside the link.
+      in_place_ = true;
+      status = CreateTemporary(path_place);
+    }
+    if (!status)
+      return status;
     stage_ = Stage::kOpen;
     return Status::Ok();
   }
@@ -135,37 +228,61 @@ class SafeSave::Impl {
     if (stage_ != Stage::kOpen)
       return Status(ErrorKind::kIo, 0);
     stage_ = Stage::kOver;
-    if (Status s = save::KeepMetadata(held_, file_); !s)
+    if (in_place_)
+      return WriteInPlace();
+    if (Status s = save::KeepMetadata(held_, file_, target_); !s)
       return Fail(s);
     if (Status s = save::Flush(file_); !s)
       return Fail(s);
     if (Status s = save::Replace(file_, temporary_, held_, target_); !s)
       return Fail(s);
-    save::FlushFolder(folder_);
+    save::FlushFolder(target_folder_);
     return Status::Ok();
   }
 
  private:
   // Creates the temporary file under a new name; a name in use is never
   // touched, another is drawn.
-  Status CreateTemporary() {
+  Status CreateTemporary(const Place& place) {
     Status status;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      temporary_ = folder_ + TemporaryName(name_, RandomBits());
+      random_ = RandomBits();
+      temporary_ = place.folder + SaveFileName(place.name, random_, kTemporary);
       bool taken = false;
       status = save::CreateNewFile(temporary_, file_, taken);
-      if (status || !taken)
+      if (status) {
+        temporary_place_ = place;
+        return status;
+      }
+      if (!taken)
         return status;
     }
     return status;
   }
 
-  void RemoveLeftovers() {
-    const Path prefix = name_ + Path(kTemporaryInfix);
-    for (const Path& name : save::NamesStartingWith(folder_, prefix)) {
-      if (IsTemporaryName(name, name_))
-        save::RemoveIfLeftover(folder_ + name);
+  // See the top of this file.
+  Status WriteInPlace() {
+    if (Status s = save::Flush(file_); !s)
+      return Fail(s);
+    // Room for the new length is found before the first byte is changed.
+    if (Status s = save::Reserve(held_, written_); !s)
+      return Fail(s);
+    const Path whole =
+        temporary_place_.folder + SaveFileName(temporary_place_.name, random_, kWholeNew);
+    if (Status s = save::Rename(file_, temporary_, whole); !s)
+      return Fail(s);
+    temporary_ = whole;
+    save::FlushFolder(temporary_place_.folder);
+    if (Status s = CopyOver(file_, written_, held_); !s) {
+      // The target may be cut; the whole new text stays for the next load.
+      file_.Close();
+      held_.Close();
+      return s;
     }
+    save::Discard(file_, temporary_);
+    save::FlushFolder(temporary_place_.folder);
+    held_.Close();
+    return Status::Ok();
   }
 
   Status Fail(Status status) {
@@ -178,9 +295,11 @@ class SafeSave::Impl {
 
   Path path_;
   Path target_;
-  Path folder_;
-  Path name_;
+  Path target_folder_;
   Path temporary_;
+  Place temporary_place_{Path()};
+  std::uint64_t random_ = 0;
+  bool in_place_ = false;
   save::OpenFile held_;
   save::OpenFile file_;
   Stage stage_ = Stage::kNew;
@@ -206,6 +325,28 @@ Status SafeSave::StartOver() {
 
 Status SafeSave::Commit() {
   return impl_->Commit();
+}
+
+void FinishInterruptedSave(const Path& path) {
+  Path target;
+  if (!save::FinalPath(path, target))
+    return;
+  const Place target_place(target);
+  const Place path_place(path);
+  bool pending = false;
+  for (const Place* place : {&target_place, &path_place}) {
+    for (const Path& found : save::NamesStartingWith(place->folder, place->name + Path(kInfix)))
+      pending = pending || IsSaveFileName(found, place->name, kWholeNew);
+  }
+  if (!pending)
+    return;
+  save::OpenFile held;
+  std::uint32_t links = 0;
+  if (!save::HoldTarget(target, held, links) || !held.IsOpen())
+    return;
+  FinishInPlaceWrites(target_place, held);
+  if (!(path_place == target_place))
+    FinishInPlaceWrites(path_place, held);
 }
 
 }  // namespace dide::sys

@@ -2,8 +2,11 @@
 // A crash-safe save, pushed piece by piece: Open, Append as the content is
 // made, Commit. Until Commit returns, the target holds its old bytes; after
 // it, the new ones; a crash, a kill or a full disk at any moment leaves one
-// or the other, never a mix or a cut file. Destroyed uncommitted, the save
-// leaves the target as it was and removes what it made.
+// or the other whole, never a mix or a cut file. Destroyed uncommitted, the
+// save leaves the target as it was and removes what it made. A file that is
+// written in place (see Commit) may be cut by a kill after its whole new
+// text was kept beside it; FinishInterruptedSave, which every load runs,
+// then puts that text in place.
 
 #include <cstddef>
 #include <memory>
@@ -36,17 +39,25 @@ class SafeSave final : public ByteSink {
   // content goes to. Fails, touching nothing, when the path is a folder or no
   // regular file, when the file is read-only, when the user may not write it
   // or may not create files in its folder, and when another program holds it.
+  // A symbolic link is followed: the file it leads to is saved.
   Status Open();
   Status Append(std::span<const std::byte> bytes) override;
   // Drops all that was appended: the new content begins again, empty.
   Status StartOver();
-  // Flushes the new content and puts it in the target's place, keeping what
-  // the file was (owner, mode, links); the save is over either way.
+  // Flushes the new content and puts it in the target's place, which keeps
+  // what the file was: owner and group where the system allows, permissions,
+  // access control list, extended attributes, on Windows its attributes. A
+  // file with other hard links, or one behind a symbolic link whose folder may
+  // not be written, is written in place. The save is over either way.
   Status Commit();
 
  private:
   class Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Completes a save of `path` that was cut short while it wrote the file in
+// place, so that the file holds the whole new text; loads call it first.
+void FinishInterruptedSave(const Path& path);
 
 }  // namespace dide::sys

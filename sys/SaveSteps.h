@@ -50,44 +50,60 @@ Status FinalPath(const Path& path, Path& target);
 
 // Refuses a target that may not be replaced (a folder, no regular file, a
 // read-only file, one the user may not write, one another program holds)
-// and, when it exists, opens it into `held` so that other programs are kept
-// out until the save is over. A missing target is no failure: `held` stays
-// closed.
-Status HoldTarget(const Path& target, OpenFile& held);
+// and, when it exists, opens it into `held` for writing so that other
+// programs are kept out until the save is over; `links` receives its number
+// of hard links. A missing target is no failure: `held` stays closed.
+Status HoldTarget(const Path& target, OpenFile& held, std::uint32_t& links);
 
-// Creates a new file at `path` for writing, only if nothing at all is there
-// (no link is followed), private to the user and open to no other program.
-// `taken` tells that the name was in use.
+// Creates a new file at `path` for reading and writing, only if nothing at
+// all is there (no link is followed), private to the user and open to no
+// other program. `taken` tells that the name was in use.
 Status CreateNewFile(const Path& path, OpenFile& file, bool& taken);
 
 Status WriteAll(const OpenFile& file, std::span<const std::byte> bytes);
+Status WriteAt(const OpenFile& file, std::uint64_t offset, std::span<const std::byte> bytes);
+// Reads up to `into.size()` bytes at `offset`; `got` is 0 at the end.
+Status ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::byte> into,
+              std::size_t& got);
+Status Length(const OpenFile& file, std::uint64_t& length);
+Status SetLength(const OpenFile& file, std::uint64_t length);
+// Sets aside room on the disk for `length` bytes without changing the file's
+// content; a system that cannot is no failure.
+Status Reserve(const OpenFile& file, std::uint64_t length);
 // Lets the disk start on bytes already written; only a hint.
 void StartWriteBack(const OpenFile& file, std::uint64_t from, std::uint64_t size);
 // Empties the file and writes on from its start.
 Status Truncate(const OpenFile& file);
 Status Flush(const OpenFile& file);
 
-// Gives the new file what the old one (`held`, closed for a new target) was,
-// as far as the system allows.
-Status KeepMetadata(const OpenFile& held, const OpenFile& file);
+// Gives the new file what the old one (`held`) was: owner and group as far
+// as the system allows, permissions, access control list, attributes. For a
+// new target (`held` closed) the file gets what a file created at `target`
+// would get.
+Status KeepMetadata(const OpenFile& held, const OpenFile& file, const Path& target);
 
 // Puts the new file at `temporary` in the target's place in one step; both
 // files are closed once it is done.
 Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path& target);
 
+// Gives the open file at `from` the name `to`, which must be free; the file
+// stays open.
+Status Rename(const OpenFile& file, const Path& from, const Path& to);
+
 // Makes the folder's entries durable (a rename is durable only then).
 void FlushFolder(const Path& folder);
 
-// Closes and removes the new file, a save given up.
+// Removes the name `path` where it still leads to the open `file`, and
+// closes it.
 void Discard(OpenFile& file, const Path& path);
 
 // The names in `folder` (a path ending with a delimiter, or empty for the
 // current folder) that begin with `prefix`.
 std::vector<Path> NamesStartingWith(const Path& folder, const Path& prefix);
 
-// Removes the file at `path` only when it can be shown to be a temporary file
-// a save of this user left behind: a regular file, not a link, of one link,
-// that no running save holds.
-void RemoveIfLeftover(const Path& path);
+// Opens the file at `path` for reading only when it can be shown to be one
+// that a save of this user made and left behind: a regular file, not a link,
+// of one link, that no running save holds.
+bool OpenLeftover(const Path& path, OpenFile& file);
 
 }  // namespace dide::sys::save

@@ -6,6 +6,7 @@
 #include "sys/Files.h"
 
 #include "sys/MemoryAdvice.h"
+#include "sys/SafeSave.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -75,6 +76,9 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
 }
 
 Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut) {
+  // A save that was cut short while it wrote the file in place is finished
+  // first, so that the file read is whole.
+  FinishInterruptedSave(path);
   UniqueFd fd;
   struct stat st;
   if (Status opened = OpenForReading(path, fd, st); !opened)

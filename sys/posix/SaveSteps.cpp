@@ -1,18 +1,25 @@
 // The crash-safe save's steps on POSIX. Other instances are kept out with
 // advisory locks (flock), which every instance honours: the target is locked
-// while a save replaces it, a temporary file while its save writes it.
+// while a save replaces it, a save's own file while the save runs.
 
 #include "sys/SaveSteps.h"
 
+#include "sys/Files.h"
+
+#include <acl/libacl.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sys/posix/Errno.h"
 #include "sys/posix/FolderOf.h"
@@ -32,27 +39,110 @@ int Fd(const OpenFile& file) {
   return static_cast<int>(file.Native());
 }
 
-// The mode a new file gets: 0666 less the process's file mode mask.
-mode_t NewFileMode() {
-  mode_t mask = 022;
-  bool known = false;
+bool Unsupported(int error) {
+  return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// An access control list, freed once.
+class Acl {
+ public:
+  explicit Acl(acl_t acl) : acl_(acl) {}
+  Acl(const Acl&) = delete;
+  Acl& operator=(const Acl&) = delete;
+  ~Acl() {
+    if (acl_)
+      acl_free(acl_);
+  }
+  acl_t Get() const { return acl_; }
+
+ private:
+  acl_t acl_;
+};
+
+// The process's file mode mask.
+mode_t CreationMask() {
   if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
     char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-      unsigned value = 0;
-      if (std::sscanf(line, "Umask: %o", &value) == 1) {
-        mask = static_cast<mode_t>(value);
-        known = true;
-        break;
+    unsigned value = 0;
+    bool known = false;
+    while (!known && std::fgets(line, sizeof line, status))
+      known = std::sscanf(line, "Umask: %o", &value) == 1;
+    std::fclose(status);
+    if (known)
+      return static_cast<mode_t>(value);
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
+// Gives `fd` what a file created at `target` with mode 0666 would have had:
+// the folder's default access control list where it has one, else 0666 less
+// the file mode mask.
+Status ActAsCreated(int fd, const std::string& target) {
+  Acl inherited(acl_get_file(FolderOf(target).c_str(), ACL_TYPE_DEFAULT));
+  if (inherited.Get() && acl_entries(inherited.Get()) > 0) {
+    // As the system does at creation: the owner's, the mask's (the owning
+    // group's where there is no mask) and the others' entries take no more
+    // than the mode gives (rw-, no x).
+    bool has_mask = false;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(inherited.Get(), which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+      acl_tag_t tag;
+      if (acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK)
+        has_mask = true;
+    }
+    for (int which = ACL_FIRST_ENTRY; acl_get_entry(inherited.Get(), which, &entry) == 1;
+         which = ACL_NEXT_ENTRY) {
+      acl_tag_t tag;
+      acl_permset_t permissions;
+      if (acl_get_tag_type(entry, &tag) != 0 || acl_get_permset(entry, &permissions) != 0)
+        return LastError();
+      if (tag == ACL_USER_OBJ || tag == ACL_OTHER || tag == ACL_MASK ||
+          (tag == ACL_GROUP_OBJ && !has_mask)) {
+        acl_delete_perm(permissions, ACL_EXECUTE);
       }
     }
-    std::fclose(status);
+    if (acl_set_fd(fd, inherited.Get()) != 0)
+      return LastError();
+    return Status::Ok();
   }
-  if (!known) {
-    mask = umask(022);
-    umask(mask);
+  if (fchmod(fd, 0666 & ~CreationMask()) != 0)
+    return LastError();
+  return Status::Ok();
+}
+
+// Copies the extended attributes of `from` to `to`: those of the user's
+// namespace always, any other only where the system permits it. The access
+// control lists are copied on their own.
+Status CopyExtendedAttributes(int from, int to) {
+  ssize_t size = flistxattr(from, nullptr, 0);
+  if (size < 0)
+    return Unsupported(errno) ? Status::Ok() : LastError();
+  std::vector<char> names(static_cast<std::size_t>(size) + 1);
+  size = flistxattr(from, names.data(), names.size());
+  if (size < 0)
+    return LastError();
+  std::vector<char> value;
+  for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+    const std::string name(names.data() + at);
+    at += name.size() + 1;
+    if (name.starts_with("system.posix_acl_"))
+      continue;
+    const bool must_keep = name.starts_with("user.");
+    ssize_t length = fgetxattr(from, name.c_str(), nullptr, 0);
+    if (length >= 0) {
+      value.resize(static_cast<std::size_t>(length) + 1);
+      length = fgetxattr(from, name.c_str(), value.data(), value.size());
+    }
+    if (length < 0 ||
+        fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(length), 0) != 0) {
+      if (must_keep && !Unsupported(errno))
+        return LastError();
+    }
   }
-  return 0666 & ~mask;
+  return Status::Ok();
 }
 
 }  // namespace
@@ -82,7 +172,7 @@ Status FinalPath(const Path& path, Path& target) {
   return Status::Ok();
 }
 
-Status HoldTarget(const Path& target, OpenFile& held) {
+Status HoldTarget(const Path& target, OpenFile& held, std::uint32_t& links) {
   const std::string native = ToNativePath(target);
   struct stat st;
   if (lstat(native.c_str(), &st) != 0) {
@@ -99,12 +189,18 @@ Status HoldTarget(const Path& target, OpenFile& held) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
     return Status(ErrorKind::kReadOnly, EACCES);
   // Opening for writing (without cutting) asks the system whether this user
-  // may write the file at all.
-  OpenFile file(open(native.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  // may write the file at all. No link is followed: the path is the end of
+  // one.
+  OpenFile file(open(native.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (!file.IsOpen())
     return LastError();
   if (flock(Fd(file), LOCK_EX | LOCK_NB) != 0)
     return LastError();
+  if (fstat(Fd(file), &st) != 0)
+    return LastError();
+  if (!S_ISREG(st.st_mode))
+    return Status(ErrorKind::kNotRegularFile, 0);
+  links = static_cast<std::uint32_t>(st.st_nlink);
   held = std::move(file);
   return Status::Ok();
 }
@@ -112,11 +208,12 @@ Status HoldTarget(const Path& target, OpenFile& held) {
 Status CreateNewFile(const Path& path, OpenFile& file, bool& taken) {
   const std::string native = ToNativePath(path);
   OpenFile created(
-      open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
+      open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600));
   if (!created.IsOpen()) {
     taken = errno == EEXIST;
     return LastError();
   }
+  // The mode mask may have taken bits, never given any: 0600 or less.
   // Locked from the start: a save's clean-up leaves a locked file alone. One
   // that removed it before the lock was taken makes this name count as taken.
   struct stat mine, named;
@@ -146,6 +243,56 @@ Status WriteAll(const OpenFile& file, std::span<const std::byte> bytes) {
   return Status::Ok();
 }
 
+Status WriteAt(const OpenFile& file, std::uint64_t offset, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written =
+        pwrite(Fd(file), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return LastError();
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return Status::Ok();
+}
+
+Status ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::byte> into,
+              std::size_t& got) {
+  for (;;) {
+    const ssize_t n = pread(Fd(file), into.data(), into.size(), static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return Status::Ok();
+    }
+    if (errno != EINTR)
+      return LastError();
+  }
+}
+
+Status Length(const OpenFile& file, std::uint64_t& length) {
+  struct stat st;
+  if (fstat(Fd(file), &st) != 0)
+    return LastError();
+  length = static_cast<std::uint64_t>(st.st_size);
+  return Status::Ok();
+}
+
+Status SetLength(const OpenFile& file, std::uint64_t length) {
+  if (ftruncate(Fd(file), static_cast<off_t>(length)) != 0)
+    return LastError();
+  return Status::Ok();
+}
+
+Status Reserve(const OpenFile& file, std::uint64_t length) {
+  if (length == 0 || fallocate(Fd(file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(length)) == 0 ||
+      Unsupported(errno)) {
+    return Status::Ok();
+  }
+  return LastError();
+}
+
 void StartWriteBack(const OpenFile& file, std::uint64_t from, std::uint64_t size) {
   (void)sync_file_range(Fd(file), static_cast<off_t>(from), static_cast<off_t>(size),
                         SYNC_FILE_RANGE_WRITE);
@@ -163,20 +310,29 @@ Status Flush(const OpenFile& file) {
   return Status::Ok();
 }
 
-Status KeepMetadata(const OpenFile& held, const OpenFile& file) {
-  if (!held.IsOpen()) {
-    if (fchmod(Fd(file), NewFileMode()) != 0)
-      return LastError();
-    return Status::Ok();
-  }
+Status KeepMetadata(const OpenFile& held, const OpenFile& file, const Path& target) {
+  const int fd = Fd(file);
+  if (!held.IsOpen())
+    return ActAsCreated(fd, ToNativePath(target));
   struct stat st;
   if (fstat(Fd(held), &st) != 0)
     return LastError();
-  // Run by root, keep the file's owner; for anyone else this is a no-op or
-  // refused, and the file simply belongs to its writer, as a new file would.
-  if (geteuid() == 0)
-    (void)!fchown(Fd(file), st.st_uid, st.st_gid);
-  if (fchmod(Fd(file), st.st_mode & 07777) != 0)
+  // The owner as it was where the system allows it (root), else at least the
+  // group where the user belongs to it; otherwise the file belongs to its
+  // writer, as a new file would. A change of owner drops set-ID bits, so the
+  // mode comes after it.
+  if (fchown(fd, st.st_uid, st.st_gid) != 0)
+    (void)!fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  if (fchmod(fd, st.st_mode & 07777) != 0)
+    return LastError();
+  if (Status s = CopyExtendedAttributes(Fd(held), fd); !s)
+    return s;
+  // Only a list beyond what the mode says needs copying; set after the mode,
+  // it leaves the mode's group bits as its mask, as they were.
+  Acl acl(acl_get_fd(Fd(held)));
+  if (!acl.Get())
+    return Unsupported(errno) ? Status::Ok() : LastError();
+  if (acl_equiv_mode(acl.Get(), nullptr) != 0 && acl_set_fd(fd, acl.Get()) != 0)
     return LastError();
   return Status::Ok();
 }
@@ -190,6 +346,10 @@ Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path
   return Status::Ok();
 }
 
+Status Rename(const OpenFile&, const Path& from, const Path& to) {
+  return RenameWithoutReplacing(from, to);
+}
+
 void FlushFolder(const Path& folder) {
   const std::string native = folder.empty() ? std::string(".") : ToNativePath(folder);
   UniqueFd fd(open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -198,8 +358,14 @@ void FlushFolder(const Path& folder) {
 }
 
 void Discard(OpenFile& file, const Path& path) {
-  // Removed while it is still open and locked.
-  unlink(ToNativePath(path).c_str());
+  // Removed while it is still open and locked, and only where the name still
+  // leads to it.
+  const std::string native = ToNativePath(path);
+  struct stat mine, named;
+  if (fstat(Fd(file), &mine) == 0 && lstat(native.c_str(), &named) == 0 &&
+      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+    unlink(native.c_str());
+  }
   file.Close();
 }
 
@@ -218,23 +384,21 @@ std::vector<Path> NamesStartingWith(const Path& folder, const Path& prefix) {
   return names;
 }
 
-void RemoveIfLeftover(const Path& path) {
-  const std::string native = ToNativePath(path);
-  UniqueFd fd(open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
-  if (!fd.IsOpen())
-    return;
+bool OpenLeftover(const Path& path, OpenFile& file) {
+  OpenFile found(
+      open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+  if (!found.IsOpen())
+    return false;
   struct stat st;
-  if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+  if (fstat(Fd(found), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
       st.st_uid != geteuid()) {
-    return;
+    return false;
   }
-  // A save that still writes it holds its lock.
-  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
-    return;
-  // Removed only while the name still leads to the file examined.
-  struct stat now;
-  if (lstat(native.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
-    unlink(native.c_str());
+  // A save that still runs holds its lock.
+  if (flock(Fd(found), LOCK_EX | LOCK_NB) != 0)
+    return false;
+  file = std::move(found);
+  return true;
 }
 
 }  // namespace dide::sys::save

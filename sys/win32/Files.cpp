@@ -3,6 +3,7 @@
 #include "sys/Files.h"
 
 #include "sys/MemoryAdvice.h"
+#include "sys/SafeSave.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -73,6 +74,9 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
 }
 
 Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut) {
+  // A save that was cut short while it wrote the file in place is finished
+  // first, so that the file read is whole.
+  FinishInterruptedSave(path);
   // Reading only; others may read the file meanwhile but not write it, and
   // the open fails when someone already holds it for writing.
   UniqueHandle file(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

@@ -1,10 +1,12 @@
 // The crash-safe save's steps on the wide Win32 file API. Other programs are
-// kept out by sharing modes: the target and the temporary file are held open
-// to no one else while the save writes.
+// kept out by sharing modes: the target and the save's own files are held
+// open to no one else while the save runs.
 
 #include "sys/SaveSteps.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "sys/win32/LastError.h"
 #include "sys/win32/UniqueHandle.h"
@@ -13,10 +15,10 @@
 namespace dide::sys::save {
 namespace {
 
-// The attributes a replaced file keeps. Read-only, hidden and system files
-// are never replaced, so none of those three is ever carried over.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE;
+// The attributes a replaced file keeps. Read-only files are never replaced.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+                                  FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM;
 
 HANDLE Handle(const OpenFile& file) {
   return reinterpret_cast<HANDLE>(file.Native());
@@ -30,18 +32,26 @@ Status LastStatus() {
   return StatusFromError(GetLastError());
 }
 
-// A save refuses a target that the system's own save would refuse: a folder,
-// a read-only file, and (as CreateFileW does for CREATE_ALWAYS) a hidden or
-// system file.
+// A save refuses a folder and a read-only file. Hidden and system files are
+// saved like any other and stay hidden or system.
 Status CheckTargetAttributes(DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY)
     return Status(ErrorKind::kIsFolder, ERROR_ACCESS_DENIED);
   if (attributes & FILE_ATTRIBUTE_READONLY)
     return Status(ErrorKind::kReadOnly, ERROR_ACCESS_DENIED);
-  if (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
-    return Status(ErrorKind::kAccessDenied, ERROR_ACCESS_DENIED);
   return Status::Ok();
 }
+
+// Reads or writes at `offset` of a file opened for synchronous access.
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// WriteFile and ReadFile count in DWORD: a very large text goes in pieces.
+constexpr std::size_t kLargestRequest = 0x40000000;
 
 // The file a symbolic link leads to. Empty when the link leads nowhere.
 Path LinkDestination(const Path& link) {
@@ -85,7 +95,7 @@ Status FinalPath(const Path& path, Path& target) {
   return Status::Ok();
 }
 
-Status HoldTarget(const Path& target, OpenFile& held) {
+Status HoldTarget(const Path& target, OpenFile& held, std::uint32_t& links) {
   const DWORD attributes = GetFileAttributesW(AsWide(target));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (GetLastError() == ERROR_FILE_NOT_FOUND)
@@ -102,12 +112,16 @@ Status HoldTarget(const Path& target, OpenFile& held) {
   if (file == INVALID_HANDLE_VALUE)
     return LastErrorFor(target);
   held = Own(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info))
+    return LastStatus();
+  links = info.nNumberOfLinks;
   return Status::Ok();
 }
 
 Status CreateNewFile(const Path& path, OpenFile& file, bool& taken) {
-  HANDLE created = CreateFileW(AsWide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE created = CreateFileW(AsWide(path), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (created == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
@@ -118,10 +132,8 @@ Status CreateNewFile(const Path& path, OpenFile& file, bool& taken) {
 }
 
 Status WriteAll(const OpenFile& file, std::span<const std::byte> bytes) {
-  // WriteFile counts in DWORD: a very large text is written in pieces.
-  constexpr std::size_t kLargestWrite = 0x40000000;
   while (!bytes.empty()) {
-    const DWORD request = static_cast<DWORD>(std::min(bytes.size(), kLargestWrite));
+    const DWORD request = static_cast<DWORD>(std::min(bytes.size(), kLargestRequest));
     DWORD written = 0;
     if (!WriteFile(Handle(file), bytes.data(), request, &written, nullptr))
       return LastStatus();
@@ -129,6 +141,57 @@ Status WriteAll(const OpenFile& file, std::span<const std::byte> bytes) {
       return StatusFromError(ERROR_WRITE_FAULT);
     bytes = bytes.subspan(written);
   }
+  return Status::Ok();
+}
+
+Status WriteAt(const OpenFile& file, std::uint64_t offset, std::span<const std::byte> bytes) {
+  while (!bytes.empty()) {
+    const DWORD request = static_cast<DWORD>(std::min(bytes.size(), kLargestRequest));
+    OVERLAPPED at = At(offset);
+    DWORD written = 0;
+    if (!WriteFile(Handle(file), bytes.data(), request, &written, &at))
+      return LastStatus();
+    if (written == 0)
+      return StatusFromError(ERROR_WRITE_FAULT);
+    bytes = bytes.subspan(written);
+    offset += written;
+  }
+  return Status::Ok();
+}
+
+Status ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::byte> into,
+              std::size_t& got) {
+  OVERLAPPED at = At(offset);
+  DWORD read = 0;
+  const DWORD request = static_cast<DWORD>(std::min(into.size(), kLargestRequest));
+  if (!ReadFile(Handle(file), into.data(), request, &read, &at)) {
+    if (GetLastError() != ERROR_HANDLE_EOF)
+      return LastStatus();
+    read = 0;
+  }
+  got = read;
+  return Status::Ok();
+}
+
+Status Length(const OpenFile& file, std::uint64_t& length) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Handle(file), &size))
+    return LastStatus();
+  length = static_cast<std::uint64_t>(size.QuadPart);
+  return Status::Ok();
+}
+
+Status SetLength(const OpenFile& file, std::uint64_t length) {
+  LARGE_INTEGER end;
+  end.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(Handle(file), end, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(file)))
+    return LastStatus();
+  return Status::Ok();
+}
+
+// Room is found as the bytes are written; a failure there leaves the whole
+// new text for the next load.
+Status Reserve(const OpenFile&, std::uint64_t) {
   return Status::Ok();
 }
 
@@ -147,7 +210,7 @@ Status Flush(const OpenFile& file) {
   return Status::Ok();
 }
 
-Status KeepMetadata(const OpenFile& held, const OpenFile& file) {
+Status KeepMetadata(const OpenFile& held, const OpenFile& file, const Path&) {
   if (!held.IsOpen())
     return Status::Ok();
   BY_HANDLE_FILE_INFORMATION info;
@@ -174,11 +237,30 @@ Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path
   return Status::Ok();
 }
 
+Status Rename(const OpenFile& file, const Path&, const Path& to) {
+  // Through the handle, which holds the file open to no one else.
+  const std::size_t name_bytes = to.size() * sizeof(wchar_t);
+  std::vector<std::byte> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::copy(to.begin(), to.end(), reinterpret_cast<char16_t*>(rename->FileName));
+  if (!SetFileInformationByHandle(Handle(file), FileRenameInfo, rename,
+                                  static_cast<DWORD>(buffer.size()))) {
+    return LastStatus();
+  }
+  return Status::Ok();
+}
+
 void FlushFolder(const Path&) {}
 
-void Discard(OpenFile& file, const Path& path) {
+void Discard(OpenFile& file, const Path&) {
+  // Deleted through the handle, which holds the file open to no one else.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  SetFileInformationByHandle(Handle(file), FileDispositionInfo, &disposition, sizeof disposition);
   file.Close();
-  DeleteFileW(AsWide(path));
 }
 
 std::vector<Path> NamesStartingWith(const Path& folder, const Path& prefix) {
@@ -196,23 +278,23 @@ std::vector<Path> NamesStartingWith(const Path& folder, const Path& prefix) {
   return names;
 }
 
-void RemoveIfLeftover(const Path& path) {
+bool OpenLeftover(const Path& path, OpenFile& file) {
   // Opened to no one else, which fails while a save still holds it, and
-  // without following a link; deleted through the very handle examined.
-  UniqueHandle file(CreateFileW(AsWide(path), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file)
-    return;
+  // without following a link.
+  HANDLE found = CreateFileW(AsWide(path), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (found == INVALID_HANDLE_VALUE)
+    return false;
+  OpenFile opened = Own(found);
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(file.Get(), &info) ||
+  if (!GetFileInformationByHandle(found, &info) ||
       (info.dwFileAttributes &
        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) ||
       info.nNumberOfLinks != 1) {
-    return;
+    return false;
   }
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  SetFileInformationByHandle(file.Get(), FileDispositionInfo, &disposition, sizeof disposition);
+  file = std::move(opened);
+  return true;
 }
 
 }  // namespace dide::sys::save

@@ -24,6 +24,7 @@
 #include "tests/fault/Reliability.h"
 #include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
 
 namespace dide::fault {
@@ -126,7 +127,7 @@ TEST(FullDisk, ASaveThatRunsOutOfSpaceLeavesTheTargetAsItWas) {
   for (const std::size_t keep_free : {std::size_t{0}, std::size_t{64 * 1024}}) {
     disk.Fill("filler", keep_free);
     const ref::Bytes new_bytes(300 * 1024, 'n');
-    const sys::Status status = sys::SaveFileSafely(ToPath(target), {}, ref::AsSpan(new_bytes));
+    const sys::Status status = test::SaveBytes(ToPath(target), {ref::AsSpan(new_bytes)});
     CountCase();
     EXPECT_EQ(status.Kind(), sys::ErrorKind::kNoSpace) << status.Message();
     EXPECT_EQ(ReadBytes(target), old_bytes);
@@ -151,7 +152,7 @@ TEST(FullDisk, NoInodeLeftForTheTemporaryFileLeavesTheTargetAsItWas) {
   }
   const Names before = ListFolder(disk.Path());
   const ref::Bytes new_bytes(10, 'n');
-  const sys::Status status = sys::SaveFileSafely(ToPath(target), {}, ref::AsSpan(new_bytes));
+  const sys::Status status = test::SaveBytes(ToPath(target), {ref::AsSpan(new_bytes)});
   CountCase();
   EXPECT_EQ(status.Kind(), sys::ErrorKind::kNoSpace) << status.Message();
   EXPECT_EQ(ReadBytes(target), old_bytes);

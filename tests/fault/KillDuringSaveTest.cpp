@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@
 #include "tests/fault/Sanitizers.h"
 #include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
 #include "text/Lines.h"
 
@@ -41,26 +43,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kKillRuns = 200;
 constexpr int kCloseKillRuns = 60;
+constexpr int kInPlaceKillRuns = 60;
 // Large enough that a save takes a while; smaller under the sanitizers,
 // where each save costs many times more.
 constexpr std::size_t kLargeText = kUnderAsan ? 256u << 10 : 3u << 20;
 
 enum class Way { kFileService, kLineList };
 
-// A save's temporary file is named after its target: "<target>.~<16 hex digits>.tmp".
-bool IsTemporaryOf(const std::string& name, const std::string& target) {
-  const std::string head = target + ".~";
-  return name.size() == head.size() + 16 + 4 && name.starts_with(head) && name.ends_with(".tmp") &&
-         std::all_of(name.begin() + head.size(), name.end() - 4,
-                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
 // Saves `text` as UTF-8 with its mark to `target`, one way or the other.
 int Save(Way way, const sys::Path& target, const std::u16string& text) {
   if (way == Way::kFileService) {
     const ref::Bytes body = ref::EncodeUtf8(text);
     const ref::Bytes mark = ref::ToBytes(TextEncoding::UTF8().Mark());
-    return sys::SaveFileSafely(target, ref::AsSpan(mark), ref::AsSpan(body)).IsOk() ? 0 : 1;
+    return test::SaveBytes(target, {ref::AsSpan(mark), ref::AsSpan(body)}).IsOk() ? 0 : 1;
   }
   test::PlainControl control;
   control.Type(text);
@@ -93,6 +88,35 @@ long MeasureSave(Way way, const sys::Path& target, const std::u16string& text) {
   return std::max(longest, 1000L);
 }
 
+// Kills the child after `delay_us` and counts the run.
+void KillAfter(Child& child, long delay_us) {
+  std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+  child.Kill(SIGKILL);
+  const ChildEnd end = child.Wait();
+  CountKillRun();
+  if (!end.exited && end.signal != SIGKILL)
+    CountCrash();
+}
+
+// Which of the two contents `now` is: the new one makes it the one held.
+// False, the test failed and the loss counted, when it is neither.
+bool OldOrNew(const ref::Bytes& now, const ref::Bytes (&bytes)[2], int next, int& held,
+              int (&outcomes)[2], int run) {
+  if (now == bytes[next]) {
+    ++outcomes[1];
+    held = next;
+    return true;
+  }
+  if (now == bytes[held]) {
+    ++outcomes[0];
+    return true;
+  }
+  CountBytesLost(bytes[held].size());
+  ADD_FAILURE() << "run " << run << ": " << now.size()
+                << " bytes that are neither the old nor the new content";
+  return false;
+}
+
 TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextSave) {
   TempDir dir;
   const auto target = dir / "VUV_TEMP.TXT";
@@ -111,28 +135,12 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
     for (int run = 0; run < kKillRuns / 2; ++run) {
       const int next = 1 - held;
       std::unique_ptr<Child> child = StartSave(way, ToPath(target), texts[next]);
-      std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-      child->Kill(SIGKILL);
-      const ChildEnd end = child->Wait();
-      CountKillRun();
-      if (!end.exited && end.signal != SIGKILL)
-        CountCrash();
-
-      const ref::Bytes now = ReadBytes(target);
-      if (now == bytes[next]) {
-        ++outcomes[1];
-        held = next;
-      } else if (now == bytes[held]) {
-        ++outcomes[0];
-      } else {
-        CountBytesLost(bytes[held].size());
-        ADD_FAILURE() << "run " << run << ": the target holds " << now.size()
-                      << " bytes that are neither the old nor the new content";
+      KillAfter(*child, delay_us(random));
+      if (!OldOrNew(ReadBytes(target), bytes, next, held, outcomes, run))
         return;
-      }
       // A killed save may leave its temporary file, and nothing else.
       for (const std::string& name : ListFolder(dir.Path()))
-        ASSERT_TRUE(name == "VUV_TEMP.TXT" || IsTemporaryOf(name, "VUV_TEMP.TXT")) << name;
+        ASSERT_TRUE(name == "VUV_TEMP.TXT" || test::IsSaveFileOf(name, "VUV_TEMP.TXT")) << name;
 
       // The next save that runs to its end removes it.
       ASSERT_EQ(Save(way, ToPath(target), texts[held]), 0);
@@ -146,6 +154,60 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
   EXPECT_GT(outcomes[1], 0) << "no kill landed after the rename";
   std::printf("kill during save: %d runs, %d left the old bytes, %d the new\n", kKillRuns,
               outcomes[0], outcomes[1]);
+}
+
+// A file with another hard link is written in place: killed at any moment,
+// the next load finds the whole old or the whole new text under both names,
+// and once the next save has run nothing is left beside them.
+TEST(KillDuringSave, AHardLinkedFileWrittenInPlaceLoadsOldOrNewUnderBothNames) {
+  TempDir dir;
+  const auto target = dir / "VUV_TEMP.TXT";
+  std::filesystem::create_directory(dir / "elsewhere");
+  const auto other = dir / "elsewhere" / "link";
+  const std::u16string texts[2] = {LargeText(kLargeText, u'h'), LargeText(kLargeText / 2, u'l')};
+  const ref::Bytes bytes[2] = {ref::FileBytes(TextEncoding::UTF8(), texts[0]),
+                               ref::FileBytes(TextEncoding::UTF8(), texts[1])};
+  ASSERT_EQ(Save(Way::kFileService, ToPath(target), texts[0]), 0);
+  std::filesystem::create_hard_link(target, other);
+
+  std::mt19937 random(std::random_device{}());
+  int held = 0;
+  int outcomes[2] = {0, 0};
+  int finished_by_the_load = 0;  // kills after the whole new text was kept beside the file
+  const long save_us = MeasureSave(Way::kFileService, ToPath(target), texts[held]);
+  std::uniform_int_distribution<long> delay_us(0, save_us * 5 / 4);
+  for (int run = 0; run < kInPlaceKillRuns; ++run) {
+    const int next = 1 - held;
+    std::unique_ptr<Child> child = StartSave(Way::kFileService, ToPath(target), texts[next]);
+    KillAfter(*child, delay_us(random));
+
+    // What a kill leaves: the target and its own files, nothing else.
+    for (const std::string& name : ListFolder(dir.Path())) {
+      const bool whole_new_kept = test::IsSaveFileOf(name, "VUV_TEMP.TXT", ".new");
+      ASSERT_TRUE(name == "VUV_TEMP.TXT" || name == "elsewhere" ||
+                  test::IsSaveFileOf(name, "VUV_TEMP.TXT") || whole_new_kept)
+          << name;
+      finished_by_the_load += whole_new_kept ? 1 : 0;
+    }
+    ByteBuffer loaded;
+    ASSERT_TRUE(sys::ReadWholeFile(ToPath(target), loaded).IsOk());
+    const ref::Bytes now(reinterpret_cast<const unsigned char*>(loaded.Data()),
+                         reinterpret_cast<const unsigned char*>(loaded.Data()) + loaded.Size());
+    if (!OldOrNew(now, bytes, next, held, outcomes, run))
+      return;
+    ASSERT_EQ(ReadBytes(other), now) << "run " << run;
+    ASSERT_EQ(std::filesystem::hard_link_count(target), 2u);
+
+    ASSERT_EQ(Save(Way::kFileService, ToPath(target), texts[held]), 0);
+    ASSERT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"VUV_TEMP.TXT", "elsewhere"}));
+    ASSERT_EQ(ReadBytes(other), bytes[held]);
+  }
+  EXPECT_GT(outcomes[0], 0) << "no kill landed before the text was whole beside the file";
+  EXPECT_GT(outcomes[1], 0) << "no kill landed after it";
+  std::printf(
+      "kill during an in-place save: %d runs, %d left the old text, %d the new (%d of them "
+      "finished by the next load)\n",
+      kInPlaceKillRuns, outcomes[0], outcomes[1], finished_by_the_load);
 }
 
 // The whole close step killed: both files, each old or new on its own.

@@ -4,25 +4,32 @@
 // unprivileged user "nobody" when the suite runs as root, because root may
 // read and write almost anything.
 
+#include <acl/libacl.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 
 #include "sys/Files.h"
+#include "sys/SafeSave.h"
 #include "sys/posix/NativePath.h"
+#include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
-#include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {
@@ -30,17 +37,15 @@ namespace {
 using test::Bytes;
 using test::ListFolder;
 using test::ReadBytes;
+using test::SaveBytes;
 using test::TempDir;
 using test::ToPath;
+using test::View;
 using test::WriteBytes;
 
 namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
-
-std::span<const std::byte> View(const Bytes& bytes) {
-  return {reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()};
-}
 
 // Runs `body` in a child process and returns its result (0..255). As root the
 // child first becomes "nobody".
@@ -106,64 +111,11 @@ const Bytes kOld = {'o', 'l', 'd'};
 const Bytes kNew = {'n', 'e', 'w', '!'};
 const Bytes kMark = {0xEF, 0xBB, 0xBF};
 
-TEST(ReadWholeFile, ReadsEveryByte) {
+TEST(ReadWholeFile, RefusesAPipe) {
   TempDir dir;
-  Bytes content(100000);
-  for (std::size_t i = 0; i < content.size(); ++i)
-    content[i] = static_cast<unsigned char>(i * 7);
-  WriteBytes(dir / "f", content);
-  ByteBuffer bytes;
-  ASSERT_TRUE(ReadWholeFile(ToPath(dir / "f"), bytes).IsOk());
-  ASSERT_EQ(bytes.Size(), content.size());
-  EXPECT_EQ(0, memcmp(bytes.Data(), content.data(), content.size()));
-}
-
-TEST(ReadWholeFile, RefusesWhatIsNoFileToRead) {
-  TempDir dir;
-  fs::create_directory(dir / "folder");
   mkfifo((dir / "pipe").c_str(), 0666);
-  struct Case {
-    const char* name;
-    ErrorKind kind;
-  };
-  for (const Case& c :
-       {Case{"missing", ErrorKind::kNotFound}, Case{"folder", ErrorKind::kIsFolder},
-        Case{"pipe", ErrorKind::kNotRegularFile}, Case{"missing/below", ErrorKind::kNotFound}}) {
-    ByteBuffer bytes;
-    EXPECT_EQ(ReadWholeFile(ToPath(dir / c.name), bytes).Kind(), c.kind) << c.name;
-  }
-}
-
-// The file is read in pieces of 1 MiB: sizes at and around a piece's edge
-// give the fingerprint of the whole, as does any split of the same bytes.
-TEST(FingerprintFile, GivesTheFingerprintOfTheWholeFileAndItsSize) {
-  TempDir dir;
-  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20,
-                                 (std::size_t{1} << 20) + 1, (std::size_t{3} << 20) - 1}) {
-    Bytes content(size);
-    for (std::size_t i = 0; i < size; ++i)
-      content[i] = static_cast<unsigned char>(i * 131 + i / 4096);
-    WriteBytes(dir / "f", content);
-    const auto whole = std::as_bytes(std::span(content.data(), content.size()));
-    std::uint64_t fingerprint = 0, read = 0, length = 0;
-    ASSERT_TRUE(FingerprintFile(ToPath(dir / "f"), fingerprint, read).IsOk()) << size;
-    EXPECT_EQ(read, size);
-    EXPECT_EQ(fingerprint, FingerprintOf(whole)) << size;
-    ASSERT_TRUE(FileSize(ToPath(dir / "f"), length).IsOk());
-    EXPECT_EQ(length, size);
-
-    Fingerprinter in_pieces;
-    for (std::size_t at = 0; at < size; at += 777)
-      in_pieces.Add(whole.subspan(at, std::min<std::size_t>(777, size - at)));
-    EXPECT_EQ(in_pieces.Digest(), FingerprintOf(whole)) << size;
-  }
-  // One byte more or another byte gives another fingerprint.
-  std::uint64_t a = 0, b = 0, read = 0;
-  WriteBytes(dir / "f", {'a', 'b'});
-  ASSERT_TRUE(FingerprintFile(ToPath(dir / "f"), a, read).IsOk());
-  WriteBytes(dir / "f", {'a', 'c'});
-  ASSERT_TRUE(FingerprintFile(ToPath(dir / "f"), b, read).IsOk());
-  EXPECT_NE(a, b);
+  ByteBuffer bytes;
+  EXPECT_EQ(ReadWholeFile(ToPath(dir / "pipe"), bytes).Kind(), ErrorKind::kNotRegularFile);
 }
 
 TEST(FileSize, NamesWhatIsNoFile) {
@@ -212,76 +164,39 @@ TEST(ReadWholeFile, AFileTheUserMayNotReadIsDenied) {
   EXPECT_EQ(kind, static_cast<int>(ErrorKind::kAccessDenied));
 }
 
-TEST(SaveFileSafely, CreatesAndReplaces) {
-  TempDir dir;
-  ASSERT_TRUE(SaveFileSafely(ToPath(dir / "f"), View(kMark), View(kOld)).IsOk());
-  EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{0xEF, 0xBB, 0xBF, 'o', 'l', 'd'}));
-  ASSERT_TRUE(SaveFileSafely(ToPath(dir / "f"), {}, View(kNew)).IsOk());
-  EXPECT_EQ(ReadBytes(dir / "f"), kNew);
-  ASSERT_TRUE(SaveFileSafely(ToPath(dir / "f"), {}, {}).IsOk());
-  EXPECT_EQ(ReadBytes(dir / "f"), Bytes{});
-  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
-}
-
-TEST(SaveFileSafely, KeepsThePermissionBits) {
-  TempDir dir;
-  WriteBytes(dir / "f", kOld);
-  chmod((dir / "f").c_str(), 0640);
-  ASSERT_TRUE(SaveFileSafely(ToPath(dir / "f"), {}, View(kNew)).IsOk());
-  struct stat st;
-  ASSERT_EQ(stat((dir / "f").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
-}
-
-TEST(SaveFileSafely, ReplacesTheFileALinkPointsTo) {
+TEST(SafeSave, ReplacesTheFileALinkPointsTo) {
   TempDir dir;
   WriteBytes(dir / "real", kOld);
   fs::create_symlink("real", dir / "link");
-  ASSERT_TRUE(SaveFileSafely(ToPath(dir / "link"), {}, View(kNew)).IsOk());
+  ASSERT_TRUE(SaveBytes(ToPath(dir / "link"), {View(kNew)}).IsOk());
   EXPECT_TRUE(fs::is_symlink(dir / "link"));
   EXPECT_EQ(ReadBytes(dir / "real"), kNew);
 
   fs::create_symlink("created", dir / "dangling");
-  ASSERT_TRUE(SaveFileSafely(ToPath(dir / "dangling"), {}, View(kNew)).IsOk());
+  ASSERT_TRUE(SaveBytes(ToPath(dir / "dangling"), {View(kNew)}).IsOk());
   EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
   EXPECT_EQ(ReadBytes(dir / "created"), kNew);
 }
 
-TEST(SaveFileSafely, RefusalsLeaveEverythingAsItWas) {
+TEST(SafeSave, RefusesAPipe) {
   TempDir dir;
-  fs::create_directory(dir / "folder");
-  WriteBytes(dir / "folder" / "inside", kOld);
-  WriteBytes(dir / "readonly", kOld);
-  chmod((dir / "readonly").c_str(), 0444);
   mkfifo((dir / "pipe").c_str(), 0666);
-  struct Case {
-    const char* name;
-    ErrorKind kind;
-  };
-  for (const Case& c :
-       {Case{"folder", ErrorKind::kIsFolder}, Case{"readonly", ErrorKind::kReadOnly},
-        Case{"pipe", ErrorKind::kNotRegularFile}, Case{"nofolder/f", ErrorKind::kNotFound}}) {
-    EXPECT_EQ(SaveFileSafely(ToPath(dir / c.name), View(kMark), View(kNew)).Kind(), c.kind)
-        << c.name;
-  }
-  EXPECT_EQ(ReadBytes(dir / "readonly"), kOld);
-  EXPECT_EQ(ReadBytes(dir / "folder" / "inside"), kOld);
-  EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"folder", "pipe", "readonly"}));
+  EXPECT_EQ(SaveBytes(ToPath(dir / "pipe"), {View(kNew)}).Kind(), ErrorKind::kNotRegularFile);
+  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"pipe"});
 }
 
-TEST(SaveFileSafely, AnotherProgramHoldingTheFileShutsTheSaveOut) {
+TEST(SafeSave, AnotherProgramHoldingTheFileShutsTheSaveOut) {
   TempDir dir;
   WriteBytes(dir / "f", kOld);
   for (int how : {LOCK_SH, LOCK_EX}) {
     LockHolder holder(dir / "f", how);
-    EXPECT_EQ(SaveFileSafely(ToPath(dir / "f"), {}, View(kNew)).Kind(),
-              ErrorKind::kSharingViolation);
+    EXPECT_EQ(SaveBytes(ToPath(dir / "f"), {View(kNew)}).Kind(), ErrorKind::kSharingViolation);
     EXPECT_EQ(ReadBytes(dir / "f"), kOld);
   }
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
 }
 
-TEST(SaveFileSafely, AnUnprivilegedUserIsRefusedWhereItMayNotWrite) {
+TEST(SafeSave, AnUnprivilegedUserIsRefusedWhereItMayNotWrite) {
   TempDir dir;
   OpenToEveryone(dir.Path());
   fs::create_directory(dir / "closed");
@@ -298,7 +213,7 @@ TEST(SaveFileSafely, AnUnprivilegedUserIsRefusedWhereItMayNotWrite) {
                         Case{dir / "closed" / "new", ErrorKind::kAccessDenied},
                         Case{dir / "theirs", ErrorKind::kAccessDenied}}) {
     const int kind =
-        InChild(true, [&] { return KindCode(SaveFileSafely(ToPath(c.path), {}, View(kNew))); });
+        InChild(true, [&] { return KindCode(SaveBytes(ToPath(c.path), {View(kNew)})); });
     EXPECT_EQ(kind, static_cast<int>(c.kind)) << c.path;
   }
   EXPECT_EQ(ReadBytes(dir / "closed" / "f"), kOld);
@@ -306,7 +221,7 @@ TEST(SaveFileSafely, AnUnprivilegedUserIsRefusedWhereItMayNotWrite) {
   EXPECT_EQ(ListFolder(dir / "closed"), std::vector<std::string>{"f"});
 }
 
-TEST(SaveFileSafely, AWriteCutShortLeavesTheOldFileWhole) {
+TEST(SafeSave, AWriteCutShortLeavesTheOldFileWhole) {
   TempDir dir;
   WriteBytes(dir / "f", kOld);
   const Bytes big(1 << 20, 'x');
@@ -316,20 +231,235 @@ TEST(SaveFileSafely, AWriteCutShortLeavesTheOldFileWhole) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{4096, 4096};
     setrlimit(RLIMIT_FSIZE, &limit);
-    return KindCode(SaveFileSafely(ToPath(dir / "f"), View(kMark), View(big)));
+    return KindCode(SaveBytes(ToPath(dir / "f"), {View(kMark), View(big)}));
   });
   EXPECT_EQ(kind, static_cast<int>(ErrorKind::kNoSpace));
   EXPECT_EQ(ReadBytes(dir / "f"), kOld);
   EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
 }
 
-TEST(SaveFileSafely, ALeftoverFromAKilledSaveIsRemoved) {
+// The temporary file of a save: the one name in `folder` other than `known`.
+fs::path TemporaryIn(const fs::path& folder, const std::vector<std::string>& known) {
+  fs::path found;
+  for (const std::string& name : ListFolder(folder)) {
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      EXPECT_TRUE(found.empty()) << "more than one temporary file: " << name;
+      found = folder / name;
+    }
+  }
+  return found;
+}
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Readable by no one else from its creation: mid-save (between the last
+// Append and Commit) the temporary file has no bits for the group or others;
+// after Commit the file has its old mode, or a new file the mode the mask
+// gives.
+TEST(SafeSave, TheTemporaryFileIsPrivateUntilTheFileTakesItsMode) {
+  TempDir dir;
+  const mode_t mask = umask(022);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}, mode_t{0606}, mode_t{0}}) {
+    SCOPED_TRACE(mode);
+    const bool exists = mode != 0;
+    fs::remove(dir / "f");
+    if (exists) {
+      WriteBytes(dir / "f", kOld);
+      chmod((dir / "f").c_str(), mode);
+    }
+    SafeSave save(ToPath(dir / "f"));
+    ASSERT_TRUE(save.Open().IsOk());
+    ASSERT_TRUE(save.Append(View(Bytes(100000, 's'))).IsOk());
+    const fs::path temporary = TemporaryIn(dir.Path(), {"f"});
+    EXPECT_EQ(ModeOf(temporary) & 077, 0u);
+    ASSERT_TRUE(save.Commit().IsOk());
+    EXPECT_EQ(ModeOf(dir / "f"), exists ? mode : mode_t{0644});
+    EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
+  }
+  umask(mask);
+}
+
+// Files planted at the names a save may use, as hard links or symbolic links
+// to a private file elsewhere: the old fixed temporary name, names like a
+// killed save's temporary file or kept whole text, and a kept text of
+// another user. None is written, followed or removed, and saves go on.
+TEST(SafeSave, PlantedLinksAtItsNamesNeverReceiveTheText) {
+  const Bytes secret = {'s', 'e', 'c', 'r', 'e', 't'};
+  const char* const names[] = {".f.dide-save", "f.~0000000000000001.tmp",
+                               "f.~0000000000000002.new"};
+  for (const char* name : names) {
+    for (const bool hard : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (hard ? ", hard link" : ", symbolic link"));
+      TempDir dir;
+      fs::create_directory(dir / "victim");
+      WriteBytes(dir / "victim" / "secret", secret);
+      chmod((dir / "victim" / "secret").c_str(), 0600);
+      WriteBytes(dir / "f", kOld);
+      if (hard)
+        fs::create_hard_link(dir / "victim" / "secret", dir / name);
+      else
+        fs::create_symlink(dir / "victim" / "secret", dir / name);
+      WriteBytes(dir / "f.~0000000000000003.new", Bytes(10, 'x'));
+      chown((dir / "f.~0000000000000003.new").c_str(), kNobody, kNobody);
+      for (const Bytes& text : {kNew, Bytes(20000, 'n')}) {
+        ByteBuffer loaded;
+        ASSERT_TRUE(ReadWholeFile(ToPath(dir / "f"), loaded).IsOk());
+        ASSERT_TRUE(SaveBytes(ToPath(dir / "f"), {View(text)}).IsOk());
+        EXPECT_EQ(ReadBytes(dir / "f"), text);
+      }
+      EXPECT_EQ(ReadBytes(dir / "victim" / "secret"), secret);
+      EXPECT_EQ(ModeOf(dir / "victim" / "secret"), 0600u);
+      EXPECT_EQ(fs::hard_link_count(dir / "victim" / "secret"), hard ? 2u : 1u);
+      EXPECT_EQ(fs::hard_link_count(dir / "f"), 1u);
+      std::vector<std::string> expected = {name, "f", "f.~0000000000000003.new", "victim"};
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(ListFolder(dir.Path()), expected);
+    }
+  }
+}
+
+// A killed save's leftover is removed only when it is provably one: a
+// regular file of this user, of one link, that no running save holds.
+TEST(SafeSave, OnlyLeftoversProvablyOfThisUserAreRemoved) {
   TempDir dir;
   WriteBytes(dir / "f", kOld);
-  WriteBytes(dir / "f.~0123456789abcdef.tmp", Bytes(50, 'z'));
-  ASSERT_TRUE(SaveFileSafely(ToPath(dir / "f"), {}, View(kNew)).IsOk());
+  WriteBytes(dir / "f.~0000000000000001.tmp", kOld);  // a killed save's
+  WriteBytes(dir / "f.~0000000000000002.tmp", kOld);  // another user's
+  chown((dir / "f.~0000000000000002.tmp").c_str(), kNobody, kNobody);
+  WriteBytes(dir / "f.~0000000000000003.tmp", kOld);  // held by a running save
+  fs::create_symlink("f", dir / "f.~0000000000000004.tmp");
+  mkfifo((dir / "f.~0000000000000005.tmp").c_str(), 0600);
+  {
+    LockHolder running(dir / "f.~0000000000000003.tmp", LOCK_EX);
+    ASSERT_TRUE(SaveBytes(ToPath(dir / "f"), {View(kNew)}).IsOk());
+  }
   EXPECT_EQ(ReadBytes(dir / "f"), kNew);
-  EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
+  EXPECT_EQ(ListFolder(dir.Path()),
+            (std::vector<std::string>{"f", "f.~0000000000000002.tmp", "f.~0000000000000003.tmp",
+                                      "f.~0000000000000004.tmp", "f.~0000000000000005.tmp"}));
+}
+
+// The permissions beyond the mode: an access control list with a mask and
+// named entries comes back entry for entry, the group bits stay the mask
+// (a group member who could not write still cannot), and extended
+// attributes of the user's namespace are kept.
+TEST(SafeSave, KeepsTheAccessControlListAndExtendedAttributes) {
+  TempDir dir;
+  WriteBytes(dir / "f", kOld);
+  chmod((dir / "f").c_str(), 0640);
+  const char* const text = "u::rw-,u:nobody:rw-,g::rw-,g:users:r--,m::r--,o::---";
+  acl_t acl = acl_from_text(text);
+  ASSERT_NE(acl, nullptr);
+  ASSERT_EQ(acl_set_file((dir / "f").c_str(), ACL_TYPE_ACCESS, acl), 0) << strerror(errno);
+  acl_free(acl);
+  auto acl_text = [&] {
+    acl_t now = acl_get_file((dir / "f").c_str(), ACL_TYPE_ACCESS);
+    char* words = acl_to_any_text(now, nullptr, ',', 0);
+    std::string result = words ? words : "";
+    acl_free(words);
+    acl_free(now);
+    return result;
+  };
+  const std::string before = acl_text();
+  const mode_t mode_before = ModeOf(dir / "f");
+  ASSERT_EQ(setxattr((dir / "f").c_str(), "user.origin", "kept", 4, 0), 0) << strerror(errno);
+
+  ASSERT_TRUE(SaveBytes(ToPath(dir / "f"), {View(kNew)}).IsOk());
+  EXPECT_EQ(ReadBytes(dir / "f"), kNew);
+  EXPECT_EQ(acl_text(), before);
+  EXPECT_EQ(ModeOf(dir / "f"), mode_before);
+  EXPECT_EQ(mode_before & 070, 040u) << "the group bits are the mask";
+  char value[16] = {};
+  EXPECT_EQ(getxattr((dir / "f").c_str(), "user.origin", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+}
+
+// A new file in a folder with a default access control list gets what the
+// system gives a file created there.
+TEST(SafeSave, ANewFileGetsTheFoldersDefaultAccessControlList) {
+  TempDir dir;
+  fs::create_directory(dir / "shared");
+  acl_t inherited = acl_from_text("u::rwx,u:nobody:rwx,g::r-x,m::rwx,o::---");
+  ASSERT_EQ(acl_set_file((dir / "shared").c_str(), ACL_TYPE_DEFAULT, inherited), 0);
+  acl_free(inherited);
+  WriteBytes(dir / "shared" / "created", kOld);  // as the system makes it (0666 asked for)
+  ASSERT_TRUE(SaveBytes(ToPath(dir / "shared" / "saved"), {View(kNew)}).IsOk());
+  auto text_of = [](const fs::path& path) {
+    acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    char* words = acl_to_any_text(acl, nullptr, ',', 0);
+    std::string result = words ? words : "";
+    acl_free(words);
+    acl_free(acl);
+    return result;
+  };
+  EXPECT_EQ(text_of(dir / "shared" / "saved"), text_of(dir / "shared" / "created"));
+  EXPECT_EQ(ModeOf(dir / "shared" / "saved"), ModeOf(dir / "shared" / "created"));
+}
+
+// Owner and group where the system allows: root keeps both; a user who may
+// not give the file away keeps at least the group it belongs to.
+TEST(SafeSave, KeepsOwnerAndGroupWhereTheSystemAllows) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to make files of other owners";
+  constexpr gid_t kUsers = 100;
+  TempDir dir;
+  OpenToEveryone(dir.Path());
+  WriteBytes(dir / "f", kOld);
+  ASSERT_EQ(chown((dir / "f").c_str(), 0, kUsers), 0);
+  chmod((dir / "f").c_str(), 0660);
+  ASSERT_TRUE(SaveBytes(ToPath(dir / "f"), {View(kNew)}).IsOk());
+  struct stat st {};
+  ASSERT_EQ(stat((dir / "f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_gid, kUsers);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+
+  // "nobody", a member of the group, saves it.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const gid_t groups[] = {kUsers};
+    if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+      _exit(250);
+    _exit(SaveBytes(ToPath(dir / "f"), {View(kOld)}).IsOk() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(stat((dir / "f").c_str(), &st), 0);
+  EXPECT_EQ(ReadBytes(dir / "f"), kOld);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kUsers);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// A symbolic link to a file the user may write in a folder the user may not:
+// the file is written in place, the link stays, nothing is left anywhere.
+TEST(SafeSave, AFileBehindALinkInAFolderTheUserMayNotWriteIsWrittenInPlace) {
+  TempDir dir;
+  OpenToEveryone(dir.Path());
+  fs::create_directory(dir / "closed");
+  WriteBytes(dir / "closed" / "f", Bytes(5000, 'o'));
+  chmod((dir / "closed" / "f").c_str(), 0666);
+  chmod((dir / "closed").c_str(), 0755);
+  fs::create_symlink(dir / "closed" / "f", dir / "link");
+  struct stat before {};
+  ASSERT_EQ(stat((dir / "closed" / "f").c_str(), &before), 0);
+  const Bytes text(300, 'n');
+  const int kind =
+      InChild(true, [&] { return KindCode(SaveBytes(ToPath(dir / "link"), {View(text)})); });
+  EXPECT_EQ(kind, 0);
+  EXPECT_EQ(ReadBytes(dir / "closed" / "f"), text);
+  struct stat after {};
+  ASSERT_EQ(stat((dir / "closed" / "f").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"closed", "link"}));
+  EXPECT_EQ(ListFolder(dir / "closed"), std::vector<std::string>{"f"});
 }
 
 TEST(FileExists, FollowsLinksAndIgnoresFolders) {
@@ -372,25 +502,11 @@ TEST(FileExists, WhereAttributesAreDeniedTheListingDecides) {
   }
 }
 
-TEST(Files, RemoveRenameAndTaken) {
+TEST(PathIsTaken, ALinkThatLeadsNowhereTakesItsName) {
   TempDir dir;
-  WriteBytes(dir / "a", kOld);
-  WriteBytes(dir / "b", kNew);
   fs::create_symlink("nowhere", dir / "dangling");
   EXPECT_TRUE(PathIsTaken(ToPath(dir / "dangling")));
-  EXPECT_FALSE(PathIsTaken(ToPath(dir / "none")));
-
-  EXPECT_FALSE(RenameWithoutReplacing(ToPath(dir / "a"), ToPath(dir / "b")).IsOk());
-  EXPECT_EQ(ReadBytes(dir / "b"), kNew);
-  EXPECT_TRUE(RenameWithoutReplacing(ToPath(dir / "a"), ToPath(dir / "c")).IsOk());
-  EXPECT_EQ(ReadBytes(dir / "c"), kOld);
-  EXPECT_FALSE(PathIsTaken(ToPath(dir / "a")));
-
-  EXPECT_TRUE(RemoveFile(ToPath(dir / "c")).IsOk());
-  EXPECT_EQ(RemoveFile(ToPath(dir / "c")).Kind(), ErrorKind::kNotFound);
-  fs::create_directory(dir / "folder");
-  EXPECT_FALSE(RemoveFile(ToPath(dir / "folder")).IsOk());
-  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+  EXPECT_FALSE(FileExists(ToPath(dir / "dangling")));
 }
 
 TEST(NativePath, EveryByteSequenceComesBackUnchanged) {

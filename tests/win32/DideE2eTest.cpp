@@ -550,14 +550,19 @@ TEST(DideFiles, FilesHeldOpenByAnotherProgramAtCloseKeepTheirBytes) {
                                                     L"dide.dat", L"dide.exe"}));
 }
 
-TEST(DideFiles, AReadOnlyHiddenOrSystemWorkingFileIsReadButNeverWrittenTheTextGoesToTheBackup) {
+// A read-only working file is read but never written: the typed text goes to
+// the backup. Hidden and system files are saved like any other and stay
+// hidden or system.
+TEST(DideFiles, AReadOnlyWorkingFileIsNeverWrittenHiddenAndSystemOnesAreSavedAsTheyAre) {
   const struct {
     const char* what;
     DWORD attributes;
+    bool saved;
   } cases[] = {
-      {"read-only", FILE_ATTRIBUTE_READONLY},
-      {"hidden", FILE_ATTRIBUTE_HIDDEN},
-      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"read-only", FILE_ATTRIBUTE_READONLY, false},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
+      {"system", FILE_ATTRIBUTE_SYSTEM, true},
+      {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
   };
   for (const auto& c : cases) {
     TempFolder dir;
@@ -570,40 +575,48 @@ TEST(DideFiles, AReadOnlyHiddenOrSystemWorkingFileIsReadButNeverWrittenTheTextGo
     EXPECT_EQ(dide.StatusText(), L"[ANSI]") << c.what;
     dide.Type(L"x");
     ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"xold"; })) << c.what;
-    CloseAndExpectTheBackupBox(dide, L"");
-    EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("old")) << c.what;
+    if (c.saved) {
+      CloseAndExpectExit(dide);
+    } else {
+      CloseAndExpectTheBackupBox(dide, L"");
+    }
+    EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text(c.saved ? "xold" : "old")) << c.what;
     EXPECT_EQ(GetFileAttributesW(dide.WorkingFile().c_str()), attributes) << c.what;
-    EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("xold")) << c.what;
+    EXPECT_EQ(Exists(dir / L"VUV_TEMP.TXT.bak"), !c.saved) << c.what;
+    if (!c.saved) {
+      EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("xold")) << c.what;
+    }
   }
 }
 
-// A placement file the close cannot rewrite keeps its old bounds whole, so the
-// next start opens where they say.
-TEST(DideFiles, APlacementFileThatCannotBeRewrittenIsReadAndKept) {
+// A read-only placement file is read and left as it is; hidden and system
+// ones are rewritten and stay hidden or system.
+TEST(DideFiles, APlacementFileIsRewrittenUnlessReadOnlyAndKeepsItsAttributes) {
   const Rect saved = {100, 100, 400, 300};
+  const Rect moved = {5, 5, 300, 200};
   const struct {
     const char* what;
     DWORD attributes;
+    bool rewritten;
   } cases[] = {
-      {"read-only", FILE_ATTRIBUTE_READONLY},
-      {"hidden", FILE_ATTRIBUTE_HIDDEN},
-      {"system", FILE_ATTRIBUTE_SYSTEM},
+      {"read-only", FILE_ATTRIBUTE_READONLY, false},
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
+      {"system", FILE_ATTRIBUTE_SYSTEM, true},
   };
   for (const auto& c : cases) {
     TempFolder dir;
     DideProcess dide(dir);
     WriteBytes(dide.DatFile(), DatBytes(saved));
     ASSERT_TRUE(SetFileAttributesW(dide.DatFile().c_str(), c.attributes));
+    const DWORD attributes = GetFileAttributesW(dide.DatFile().c_str());
     ASSERT_TRUE(dide.Start());
     EXPECT_EQ(dide.WindowRect(), saved) << c.what;
-    SetWindowPos(dide.Window(), nullptr, 5, 5, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dide.Window(), nullptr, moved.left, moved.top, moved.width, moved.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntil([&] { return dide.WindowRect() == moved; })) << c.what;
     CloseAndExpectExit(dide);
-    ASSERT_TRUE(Exists(dide.DatFile())) << c.what;
-    // Where the save may write such a file it holds the new bounds.
-    const Bytes after = ReadBytes(dide.DatFile());
-    EXPECT_TRUE(after == DatBytes(saved) ||
-                (c.attributes != FILE_ATTRIBUTE_READONLY && after == DatBytes({5, 5, 300, 200})))
-        << c.what;
+    EXPECT_EQ(ReadBytes(dide.DatFile()), DatBytes(c.rewritten ? moved : saved)) << c.what;
+    EXPECT_EQ(GetFileAttributesW(dide.DatFile().c_str()), attributes) << c.what;
   }
 }
 

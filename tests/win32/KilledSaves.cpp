@@ -4,6 +4,7 @@
 #include "sys/Files.h"
 #include "tests/fault/KillTexts.h"
 #include "tests/fuzz/PlainForm.h"
+#include "tests/unit/SaveBytes.h"
 #include "text/Lines.h"
 #include "text/TextEncoding.h"
 
@@ -105,7 +106,7 @@ bool PreparedSave::Run() {
   switch (way_) {
     case SaveWay::kFileService: {
       const ref::Bytes mark = ref::ToBytes(TextEncoding::UTF8().Mark());
-      return sys::SaveFileSafely(target, ref::AsSpan(mark), ref::AsSpan(body_)).IsOk();
+      return test::SaveBytes(target, {ref::AsSpan(mark), ref::AsSpan(body_)}).IsOk();
     }
     case SaveWay::kLineList: {
       test::PlainControl control;
