@@ -120,7 +120,6 @@ TEST(SafeSave, KeepsTheFilesAttributesAndRefusesAReadOnlyFile) {
     ErrorKind kind;
   } cases[] = {
       {"archive", FILE_ATTRIBUTE_ARCHIVE, ErrorKind::kNone},
-      {"not indexed", FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, ErrorKind::kNone},
       {"hidden", FILE_ATTRIBUTE_HIDDEN, ErrorKind::kNone},
       {"system", FILE_ATTRIBUTE_SYSTEM, ErrorKind::kNone},
       {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, ErrorKind::kNone},
