@@ -82,8 +82,9 @@ Status Flush(const OpenFile& file);
 // would get.
 Status KeepMetadata(const OpenFile& held, const OpenFile& file, const Path& target);
 
-// Puts the new file at `temporary` in the target's place in one step; both
-// files are closed once it is done.
+// Puts the new file at `temporary` in the target's place in one step. Both
+// files are closed once it returns; a new file it could not put in place is
+// removed.
 Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path& target);
 
 // Gives the open file at `from` the name `to`, which must be free; the file

@@ -339,8 +339,11 @@ Status KeepMetadata(const OpenFile& held, const OpenFile& file, const Path& targ
 
 Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path& target) {
   // Both locks are held until the new file is in place.
-  if (rename(ToNativePath(temporary).c_str(), ToNativePath(target).c_str()) != 0)
-    return LastError();
+  if (rename(ToNativePath(temporary).c_str(), ToNativePath(target).c_str()) != 0) {
+    const Status status = LastError();
+    Discard(file, temporary);
+    return status;
+  }
   file.Close();
   held.Close();
   return Status::Ok();

@@ -232,7 +232,9 @@ Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path
   held.Close();
   if (!MoveFileExW(AsWide(temporary), AsWide(target),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return LastStatus();
+    const Status status = LastStatus();
+    DeleteFileW(AsWide(temporary));  // closed already, so removed by its name
+    return status;
   }
   return Status::Ok();
 }
