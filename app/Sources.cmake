@@ -5,6 +5,5 @@ set(DIDE_APP_LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EncodingLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOnDisk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TextFingerprint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp
 )

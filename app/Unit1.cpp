@@ -62,7 +62,7 @@ void TForm1::FormShow() {
   form_.StatusBar1().SetSimpleText(u"");
   memo1_lines_.Clear();
   LoadWorkingFile();
-  shown_text_ = FingerprintOfText(form_.Memo1());
+  shown_text_ = form_.Memo1().Fingerprint();
 }
 
 void TForm1::FormClose() {
@@ -233,7 +233,7 @@ bool TForm1::SaveOver(const sys::Path& path, OnDisk on_disk,
 
 void TForm1::SaveWorkingFile() {
   const sys::Path path = app_path_ + kWorkingFileName;
-  const std::optional<TextFingerprint> text = FingerprintOfText(form_.Memo1());
+  const std::optional<TextFingerprint> text = form_.Memo1().Fingerprint();
   const bool edited = !text || !shown_text_ || *text != *shown_text_;
   const OnDisk on_disk = WhatIsAt(path);
   std::vector<FailedWrite> failures;

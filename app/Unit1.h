@@ -9,7 +9,6 @@
 
 #include "app/FileOnDisk.h"
 #include "app/Messages.h"
-#include "app/TextFingerprint.h"
 #include "sys/Path.h"
 #include "text/Lines.h"
 #include "ui/Form.h"

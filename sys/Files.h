@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "sys/Path.h"
@@ -23,29 +22,6 @@ Status ReadWholeFile(const Path& path, ByteBuffer& bytes);
 // ReadWholeFile of no more than the file's first `at_most` bytes; `cut` tells
 // whether the file goes on past them.
 Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut);
-
-// Where a save puts the new content as it is made, piece by piece.
-class ContentSink {
- public:
-  // Appends `bytes` to the new content; a failure means the save fails.
-  virtual Status Append(std::span<const std::byte> bytes) = 0;
-  // Drops all that was appended: the new content begins again, empty.
-  virtual Status Restart() = 0;
-
- protected:
-  ~ContentSink() = default;
-};
-
-// Makes the whole new content into the sink, returning the first failure
-// (a sink's, or its own).
-using ContentMaker = std::function<Status(ContentSink& sink)>;
-
-// Saves the content `make` makes while it is written, so that no copy of the
-// whole is ever held, through SafeSave (sys/SafeSave.h): the same checks and
-// failures, and a failure of `make` (or its running out of memory,
-// std::bad_alloc, which is reported as kOutOfMemory) leaves the file as it
-// was too.
-Status SaveFileSafely(const Path& path, const ContentMaker& make);
 
 // Whether the path names something that is not a folder. Symbolic links are
 // followed: a link to a folder, or one that leads nowhere, does not exist; a

@@ -6,6 +6,7 @@
 // EF BF BD (U+FFFD) for a lone surrogate; UTF-16 is each unit as it is.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -15,6 +16,11 @@
 #include "util/ByteBuffer.h"
 
 namespace dide {
+
+// Receives the next chunk of a text's bytes (valid until it returns) and
+// whether every character so far was written as itself; false stops the
+// writing.
+using EncodedChunkTaker = std::function<bool(std::span<const std::byte> bytes, bool exact)>;
 
 class ChunkEncoder {
  public:

@@ -1,7 +1,9 @@
 #include "text/ControlText.h"
 
 #include <bit>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "sys/AnsiCodePage.h"
 #include "text/TextOfSize.h"
@@ -107,6 +109,50 @@ std::u16string ControlTextOf(std::u16string_view text) {
   return TextOfSize(scan.nul + scan.missing_halves, [&](char16_t* out) {
     simd::CopyUnits(units, scan.nul, out, simd::UnitOrder::kNative, simd::Breaks::kCrLf);
   });
+}
+
+namespace {
+
+class Utf16FormLoad final : public TextLoad {
+ public:
+  Utf16FormLoad(const TextEncoding& encoding, std::size_t size, Utf16TextTaker take, AnsiCodec ansi)
+      : encoding_(encoding), size_(size), take_(std::move(take)), ansi_(ansi) {}
+
+  bool Append(std::span<std::byte> piece) override {
+    if (decoded_)
+      return piece.empty();  // more than announced
+    if (gathered_.empty() && piece.size() == size_) {
+      decoded_ = DecodeForControl(encoding_, piece, ansi_);
+      return true;
+    }
+    gathered_.insert(gathered_.end(), piece.begin(), piece.end());
+    return true;
+  }
+
+  LoadResult Finish() override {
+    if (!decoded_)
+      decoded_ = DecodeForControl(encoding_, gathered_, ansi_);
+    gathered_ = std::vector<std::byte>();
+    const bool complete = decoded_->complete;
+    if (!take_(std::move(decoded_->text)))
+      return {};
+    return {true, complete};
+  }
+
+ private:
+  const TextEncoding& encoding_;
+  std::size_t size_;
+  Utf16TextTaker take_;
+  AnsiCodec ansi_;
+  std::vector<std::byte> gathered_;
+  std::optional<ControlText> decoded_;
+};
+
+}  // namespace
+
+std::unique_ptr<TextLoad> LoadIntoUtf16Form(const TextEncoding& encoding, std::size_t size,
+                                            Utf16TextTaker take, AnsiCodec ansi) {
+  return std::make_unique<Utf16FormLoad>(encoding, size, std::move(take), ansi);
 }
 
 }  // namespace dide

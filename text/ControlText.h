@@ -5,11 +5,14 @@
 // then the text is written once, at its final size.
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "text/AnsiCodec.h"
+#include "text/TextControl.h"
 #include "text/TextEncoding.h"
 #include "text/simd/Options.h"
 
@@ -73,5 +76,16 @@ ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::
 // A text as a control holds it (a paste, an input method's text): up to its
 // first U+0000, every break CR LF. Throws std::bad_alloc.
 std::u16string ControlTextOf(std::u16string_view text);
+
+// Receives a UTF-16 control's new text; false when the control could not take
+// it (memory ran out).
+using Utf16TextTaker = std::function<bool(std::u16string text)>;
+
+// The load of a UTF-16 control: the bytes decoded by DecodeForControl, at
+// once when they come in one piece of the announced `size`, else gathered
+// until Finish; the text goes to `take` at Finish. Throws std::bad_alloc.
+std::unique_ptr<TextLoad> LoadIntoUtf16Form(const TextEncoding& encoding, std::size_t size,
+                                            Utf16TextTaker take,
+                                            AnsiCodec ansi = AnsiCodec::System());
 
 }  // namespace dide

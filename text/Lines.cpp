@@ -4,13 +4,12 @@
 #include <new>
 
 #include "sys/Files.h"
-#include "text/ChunkEncoder.h"
-#include "text/ControlText.h"
+#include "sys/SafeSave.h"
+#include "text/AnsiCodec.h"
 #include "text/DetectEncoding.h"
 #include "text/FileBytes.h"
-#include "text/TextChunks.h"
 #include "text/Utf8FormChunks.h"
-#include "text/Utf8FormLoad.h"
+#include "util/ByteBuffer.h"
 #include "util/Fingerprint.h"
 
 namespace dide {
@@ -18,133 +17,60 @@ namespace {
 
 constexpr std::u16string_view kLineBreak = u"\r\n";
 
-bool EndsWithLineBreak(std::u16string_view text) {
-  return text.size() >= 2 && text.substr(text.size() - 2) == kLineBreak;
-}
-
-// The number of lines, a last line that is empty not counted.
-std::int32_t CountLines(std::u16string_view text) {
-  std::size_t breaks = 0;
-  for (std::size_t at = text.find(kLineBreak); at != std::u16string_view::npos;
-       at = text.find(kLineBreak, at + 2)) {
-    ++breaks;
-  }
-  const bool last_line_empty = text.empty() || EndsWithLineBreak(text);
-  return static_cast<std::int32_t>(breaks + 1 - (last_line_empty ? 1 : 0));
-}
-
-// What writing the control's text in one encoding came to.
-struct Written {
-  sys::Status status;
-  // The text cannot be kept in that encoding (see WriteText): nothing that
-  // was written counts.
-  bool needs_utf8 = false;
-};
-
-// Appends the mark of `encoding` when `with_mark`, then the control's text in
-// it, chunk by chunk as the control hands it over. With `only_if_kept`, the
-// writing stops, needs_utf8 set, at the first chunk that shows the text would
-// not come back as it is: a character that the encoding cannot write as
-// itself, or, for an encoding without a mark, first bytes that read as a
-// mark (the ANSI text U+F8F3 U+F8F2 is FF FE in code page 932 and would come
-// back as UTF-16).
-Written WriteText(const TextControl& control, const TextEncoding& encoding, bool with_mark,
-                  bool only_if_kept, sys::ContentSink& sink) {
-  Written written;
-  if (with_mark) {
-    if (written.status = sink.Append(encoding.Mark()); !written.status)
-      return written;
-  }
-  // The first bytes of the text, as many as a mark can have, until they are
-  // known to be no mark.
-  std::byte first[3];
-  std::size_t first_size = 0;
-  bool first_checked = !only_if_kept || !encoding.Mark().empty();
-  auto check_first = [&] {
-    first_checked = true;
-    written.needs_utf8 = DetectEncoding(std::span(first, first_size)).mark_size != 0;
-  };
-
-  // Each chunk's bytes, and whether every character so far was written as
-  // itself.
-  auto take = [&](std::span<const std::byte> bytes, bool exact) {
-    if (only_if_kept && !exact) {
-      written.needs_utf8 = true;
-      return false;
-    }
-    if (!first_checked) {
-      const std::size_t more = std::min(bytes.size(), sizeof first - first_size);
-      std::copy_n(bytes.begin(), more, first + first_size);
-      first_size += more;
-      if (first_size == sizeof first)
-        check_first();
-      if (written.needs_utf8)
-        return false;
-    }
-    written.status = sink.Append(bytes);
-    return written.status.IsOk();
-  };
-
-  if (control.Form() == TextForm::kUtf8) {
-    if (!EncodeUtf8FormInChunks(control.Utf8Text(), encoding, take) || !written.status)
-      return written;
-  } else {
-    ChunkEncoder encoder(encoding);
-    TextChunks chunks(TextChunks::kSaveChunkUnits, [&](std::u16string_view chunk) {
-      const std::span<const std::byte> bytes = encoder.Encode(chunk);
-      return take(bytes, encoder.Exact());
-    });
-    control.ReadTextInParts(chunks);
-    if (!chunks.Finish() || !written.status)
-      return written;
-  }
-  if (!first_checked)
-    check_first();  // a text shorter than a mark
-  return written;
-}
-
 sys::Status OutOfMemory() {
   return sys::Status(sys::ErrorKind::kOutOfMemory, 0);
+}
+
+// Whether the control's text in `encoding` keeps every character as itself
+// and, where the encoding writes no mark, does not begin like one (the ANSI
+// text U+F8F3 U+F8F2 is FF FE in code page 932 and would come back as
+// UTF-16). Asked before a save; the text is encoded, its bytes dropped.
+bool KeepsEveryCharacter(const TextControl& control, const TextEncoding& encoding) {
+  std::byte first[3];
+  std::size_t first_size = 0;
+  bool exact = true;
+  const bool wrote = control.WriteText(encoding, [&](std::span<const std::byte> bytes, bool kept) {
+    exact = kept;
+    const std::size_t more = std::min(bytes.size(), sizeof first - first_size);
+    std::copy_n(bytes.begin(), more, first + first_size);
+    first_size += more;
+    return exact;
+  });
+  if (!wrote || !exact)
+    return false;
+  return !encoding.Mark().empty() || DetectEncoding(std::span(first, first_size)).mark_size == 0;
 }
 
 }  // namespace
 
 void Lines::Clear() {
-  if (!control_.Text().empty())
-    control_.ReplaceText(std::u16string());
+  control_.Clear();
 }
 
 std::int32_t Lines::Add(std::u16string_view line) {
-  std::u16string text = control_.Text();
-  const std::int32_t index = CountLines(text);
-  if (text.empty() || EndsWithLineBreak(text)) {
-    text.append(line).append(kLineBreak);
+  const std::int32_t index = control_.LineCount();
+  std::u16string added;
+  if (!control_.EndsInsideALine()) {
+    added.append(line).append(kLineBreak);
   } else if (line.empty()) {
     // Two breaks, so that the new empty line is counted.
-    text.append(kLineBreak).append(kLineBreak);
+    added.append(kLineBreak).append(kLineBreak);
   } else {
-    text.append(kLineBreak).append(line);
+    added.append(kLineBreak).append(line);
   }
-  control_.ReplaceText(std::move(text));
+  control_.Append(added);
   return index;
 }
 
 std::int32_t Lines::Count() const {
-  return CountLines(control_.Text());
+  return control_.LineCount();
 }
 
 std::u16string Lines::operator[](std::int32_t i) const {
-  const std::u16string text = control_.Text();
-  if (i < 0 || i >= CountLines(text))
-    return std::u16string();
-  std::size_t start = 0;
-  for (std::int32_t line = 0; line < i; ++line)
-    start = text.find(kLineBreak, start) + 2;
-  std::size_t end = text.find(kLineBreak, start);
-  if (end == std::u16string::npos)
-    end = text.size();
-  const std::size_t length = std::min<std::size_t>(end - start, kMaxLineLength);
-  return text.substr(start, length);
+  std::u16string line = control_.Line(i);
+  if (line.size() > static_cast<std::size_t>(kMaxLineLength))
+    line.resize(kMaxLineLength);
+  return line;
 }
 
 sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report, std::size_t at_most) {
@@ -161,52 +87,28 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report, std::
   // recorded when decoding or the control then fails.
   const DetectedEncoding detected = DetectEncoding(bytes.Span());
   encoding_ = detected.encoding;
-  std::span<std::byte> body = bytes.Span().subspan(detected.mark_size);
+  std::span<std::byte> text = bytes.Span().subspan(detected.mark_size);
   if (cut)
-    body = body.first(EndOfLastLine(body, *detected.encoding));
+    text = text.first(EndOfLastLine(text, *detected.encoding));
   const bool utf16 = *detected.encoding == TextEncoding::Unicode() ||
                      *detected.encoding == TextEncoding::BigEndianUnicode();
-  const bool odd_byte = utf16 && body.size() % 2 != 0;
+  const bool odd_byte = utf16 && text.size() % 2 != 0;
   if (report) {
     report->odd_byte = odd_byte;
     report->lone_surrogate =
-        utf16 && HoldsLoneSurrogate(body, *detected.encoding == TextEncoding::Unicode());
+        utf16 && HoldsLoneSurrogate(text, *detected.encoding == TextEncoding::Unicode());
   }
-  const bool whole = !cut && !odd_byte;
 
   try {
-    if (control_.Form() == TextForm::kUtf8) {
-      // Decoded straight into the control's own form, in pieces. The
-      // control draws again however the load ends, also when memory runs
-      // out on the way.
-      struct Repaint {
-        TextControl& control;
-        ~Repaint() { control.ResumeRepaint(); }
-      };
-      control_.SuspendRepaint();
-      const Repaint repaint{control_};
-      const Utf8FormLoadResult loaded = LoadUtf8Form(*detected.encoding, body, control_);
-      if (!loaded.taken)
-        return OutOfMemory();
-      if (report)
-        report->complete = loaded.complete && whole;
-      return sys::Status::Ok();
-    }
-    // Decoded with CR LF breaks and cut before any U+0000, which a control
-    // never holds.
-    ControlText decoded = DecodeForControl(*detected.encoding, body);
+    const std::unique_ptr<TextLoad> load = control_.BeginLoad(*detected.encoding, text.size());
+    if (!load->Append(text))
+      return OutOfMemory();
     bytes = ByteBuffer();  // the file's bytes are no longer needed
-    std::u16string& text = decoded.text;
-
-    if (text != control_.Text()) {
-      control_.SuspendRepaint();
-      const bool taken = control_.ReplaceText(std::move(text));
-      control_.ResumeRepaint();
-      if (!taken)
-        return OutOfMemory();
-    }
+    const LoadResult loaded = load->Finish();
+    if (!loaded.taken)
+      return OutOfMemory();
     if (report)
-      report->complete = decoded.complete && whole;
+      report->complete = loaded.complete && !cut && !odd_byte;
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
@@ -215,9 +117,21 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report, std::
 
 sys::Status Lines::SaveToFile(const sys::Path& path, const TextEncoding& encoding) const {
   try {
-    return sys::SaveFileSafely(path, [&](sys::ContentSink& sink) {
-      return WriteText(control_, encoding, WriteBOM(), false, sink).status;
+    sys::SafeSave save(path);
+    sys::Status status = save.Open();
+    if (status && WriteBOM())
+      status = save.Append(encoding.Mark());
+    if (!status)
+      return status;
+    const bool wrote = control_.WriteText(encoding, [&](std::span<const std::byte> bytes, bool) {
+      status = save.Append(bytes);
+      return status.IsOk();
     });
+    if (!status)
+      return status;
+    if (!wrote)
+      return sys::Status(sys::ErrorKind::kIo, 0);  // an encoding the control cannot write
+    return save.Commit();
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
@@ -225,44 +139,29 @@ sys::Status Lines::SaveToFile(const sys::Path& path, const TextEncoding& encodin
 
 sys::Status Lines::SaveToFileIfItHolds(const sys::Path& path, const TextEncoding& encoding,
                                        bool& held) const {
-  held = true;
   try {
-    const sys::Status status = sys::SaveFileSafely(path, [&](sys::ContentSink& sink) {
-      const Written written =
-          WriteText(control_, encoding, WriteBOM(), encoding != TextEncoding::UTF8(), sink);
-      held = !written.needs_utf8;
-      // A failure leaves the file as it was.
-      return held ? written.status : sys::Status(sys::ErrorKind::kIo, 0);
-    });
-    return held ? status : sys::Status::Ok();
+    held = encoding == TextEncoding::UTF8() || KeepsEveryCharacter(control_, encoding);
   } catch (const std::bad_alloc&) {
+    held = true;
     return OutOfMemory();
   }
+  if (!held)
+    return sys::Status::Ok();
+  return SaveToFile(path, encoding);
 }
 
 sys::Status Lines::SaveToFileKeepingEveryCharacter(const sys::Path& path,
-                                                   const TextEncoding& preferred,
-                                                   const TextEncoding** used) const {
-  const TextEncoding* encoding = &preferred;
-  sys::Status status;
+                                                   const TextEncoding& preferred) const {
+  // An encoding that writes UTF-8 with its mark writes the same bytes as the
+  // fallback would.
+  const bool as_utf8 = WritesUtf8(preferred) && !preferred.Mark().empty();
   try {
-    status = sys::SaveFileSafely(path, [&](sys::ContentSink& sink) {
-      const bool only_if_kept = preferred != TextEncoding::UTF8();
-      const Written written = WriteText(control_, preferred, WriteBOM(), only_if_kept, sink);
-      if (!written.needs_utf8)
-        return written.status;
-      // Rare: the file begins again, in UTF-8 with its mark.
-      encoding = &TextEncoding::UTF8();
-      if (sys::Status restarted = sink.Restart(); !restarted)
-        return restarted;
-      return WriteText(control_, TextEncoding::UTF8(), WriteBOM(), false, sink).status;
-    });
+    if (!as_utf8 && !KeepsEveryCharacter(control_, preferred))
+      return SaveToFile(path, TextEncoding::UTF8());
   } catch (const std::bad_alloc&) {
-    status = OutOfMemory();
+    return OutOfMemory();
   }
-  if (used)
-    *used = encoding;
-  return status;
+  return SaveToFile(path, preferred);
 }
 
 }  // namespace dide

@@ -1,7 +1,7 @@
 #pragma once
 // The line list of a multi-line text control: a view onto the control's one
 // text. It keeps no lines of its own; every operation reads or changes the
-// control's text. Lines are the pieces between CR LF pairs.
+// control's text. Lines are the pieces between CR LF pairs (text/LineRules.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,6 @@
 #include "sys/Status.h"
 #include "text/TextControl.h"
 #include "text/TextEncoding.h"
-#include "util/ByteBuffer.h"
 
 namespace dide {
 
@@ -62,19 +61,15 @@ class Lines {
                            std::size_t at_most = SIZE_MAX);
   // Writes the control's whole text, unchanged, in `encoding`, its mark first
   // when WriteBOM() and the encoding has one. The text is encoded and written
-  // chunk by chunk as the control hands it over, never held whole in the
-  // program's form or as bytes. A failure leaves the file as it was. The
-  // recorded encoding stays.
+  // chunk by chunk as the control hands it over, never held whole as bytes. A
+  // failure leaves the file as it was. The recorded encoding stays.
   sys::Status SaveToFile(const sys::Path& path, const TextEncoding& encoding) const;
   // Like SaveToFile with `preferred`, except that a text that `preferred`
   // cannot hold exactly, or whose bytes would begin like a mark that it does
   // not write, is written as UTF-8 with its mark, so that no character is
-  // lost. Where a chunk shows that, the file begins again in UTF-8. `used`,
-  // when given, receives the encoding written (after a failure, the one that
-  // was being written).
-  sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path, const TextEncoding& preferred,
-                                              const TextEncoding** used = nullptr) const;
-
+  // lost. That is told before the first byte is written.
+  sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path,
+                                              const TextEncoding& preferred) const;
   // SaveToFile, only where `encoding` holds the text exactly and its bytes
   // would not begin like a mark that it does not write. Otherwise nothing is
   // written, the file stays as it was, and `held` becomes false.
@@ -84,7 +79,6 @@ class Lines {
   // The encoding detected by the last load that got as far as detecting it;
   // null before that.
   const TextEncoding* Encoding() const { return encoding_; }
-  const TextEncoding& DefaultEncoding() const { return TextEncoding::ANSI(); }
   bool WriteBOM() const { return true; }
 
  private:

@@ -1,86 +1,106 @@
 #pragma once
-// What the line list needs from a multi-line text control. Each platform's
-// editor control implements it, and so do the tests' plain controls. Texts
-// cross this interface in the program's own form: UTF-16 code units with
-// CR LF line breaks and no U+0000. A control whose own buffer is UTF-8 says
-// so, and then loads and saves go straight between that buffer and the file.
+// What the core asks of a multi-line text control: take a file's bytes in an
+// encoding, give its text back as the bytes of an encoding, the line list's
+// few operations, and a word on each edit. Each control converts from and to
+// the form it keeps its text in; the core never sees that form.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "text/ChunkEncoder.h"
+#include "text/TextEncoding.h"
+
 namespace dide {
 
-// The form in which a control keeps its text.
-enum class TextForm {
-  kUtf16,  // UTF-16 code units (the Windows EDIT control)
-  // UTF-8 bytes; a lone surrogate in the generalised three-byte form (ED A0 80
-  // for U+D800), since a UTF-16 file may hold one and the text must keep it.
-  kUtf8
+struct LoadResult {
+  // False when the control could not take the text (memory ran out); it then
+  // keeps its old one.
+  bool taken = false;
+  // False when the control does not hold the file's whole text: ill-formed
+  // UTF-8 behind its mark (the text is then empty), bytes the ANSI code page
+  // does not define (at 65001 each ill-formed sequence shown as U+FFFD), or a
+  // cut at the first U+0000.
+  bool complete = false;
 };
 
-// A new text given to a UTF-8 control in pieces; the old text stays until
-// Commit. Each call returns false when memory ran out; the control then keeps
-// its old text.
-class Utf8TextLoad {
+// A file's bytes on their way into a control. The control keeps its old text
+// until Finish. Throws std::bad_alloc.
+class TextLoad {
  public:
-  virtual ~Utf8TextLoad() = default;
-  // Room for the whole new text, asked for before the first piece.
-  virtual bool Reserve(std::size_t bytes) = 0;
-  virtual bool Append(std::string_view utf8) = 0;
-  // The pieces become the control's text, with nothing to undo, not modified
-  // and the caret at the start.
-  virtual bool Commit() = 0;
+  virtual ~TextLoad() = default;
+  // The next bytes of the file after its mark. A piece may end anywhere, also
+  // inside a character. The control may give the piece's memory back to the
+  // system as it goes in: afterwards it may read as zeros. False when memory
+  // ran out; the old text then stays, whatever comes after.
+  virtual bool Append(std::span<std::byte> piece) = 0;
+  // The pieces become the control's text, every line break CR LF and ending
+  // before the first U+0000, with nothing to undo, not modified, the caret at
+  // the start.
+  virtual LoadResult Finish() = 0;
 };
 
-// Takes a control's text part by part (see TextControl::ReadTextInParts), in
-// the program's own form: CR LF breaks and no U+0000.
-class TextPartSink {
+// Two texts of one control are the same exactly when their fingerprints are
+// (but for a 64-bit hash's chance): the length and hash of the text in the
+// control's own form.
+struct TextFingerprint {
+  std::uint64_t length = 0;
+  std::uint64_t hash = 0;
+  friend bool operator==(const TextFingerprint&, const TextFingerprint&) = default;
+};
+
+// Told of the user's edits as they happen. Positions and lengths count the
+// bytes of the control's own form, and `inserted` is in that form.
+class TextEditListener {
  public:
-  // The next part; false when no more are wanted.
-  virtual bool TakePart(std::u16string_view part) = 0;
+  // `removed` bytes at `position` gave way to `inserted`.
+  virtual void TextEdited(std::size_t position, std::size_t removed,
+                          std::span<const std::byte> inserted) = 0;
+  // The text changed, and the control does not tell where.
+  virtual void TextChanged() = 0;
 
  protected:
-  ~TextPartSink() = default;
+  ~TextEditListener() = default;
 };
 
 class TextControl {
  public:
-  virtual TextForm Form() const { return TextForm::kUtf16; }
-  // A UTF-8 control's own buffer, read in place (valid until the text
-  // changes); empty for other forms.
-  virtual std::string_view Utf8Text() const { return {}; }
-  // Starts replacing a UTF-8 control's text (null for other forms). Throws
-  // std::bad_alloc.
-  virtual std::unique_ptr<Utf8TextLoad> BeginUtf8Load() { return nullptr; }
-
-  // The control's whole text.
-  virtual std::u16string Text() const = 0;
-  // The same text as the control holds it, handed to `sink` in consecutive
-  // parts, so that a save need not make a copy of the whole in the program's
-  // form first. A part may end anywhere, also between the halves of a
-  // surrogate pair or a CR LF pair; parts stop when the sink says so.
-  virtual void ReadTextInParts(TextPartSink& sink) const {
-    const std::u16string text = Text();
-    sink.TakePart(text);
+  // Starts replacing the text by a file's bytes in `encoding`; `size` is the
+  // number of bytes to come, the room to reserve. Throws std::bad_alloc.
+  virtual std::unique_ptr<TextLoad> BeginLoad(const TextEncoding& encoding, std::size_t size) = 0;
+  // A load of bytes in one piece.
+  LoadResult Load(const TextEncoding& encoding, std::span<std::byte> bytes) {
+    const std::unique_ptr<TextLoad> load = BeginLoad(encoding, bytes.size());
+    if (!load->Append(bytes))
+      return {};
+    return load->Finish();
   }
-  // The text as the bytes the control keeps it in, in one piece and without
-  // a copy, where the control keeps it so; valid until the text changes. Two
-  // texts of one control are the same exactly when these bytes are, which
-  // tells cheaply whether the user has edited. Empty where the control has no
-  // such form (then ReadTextInParts tells).
-  virtual std::optional<std::span<const std::byte>> OwnFormBytes() const { return std::nullopt; }
-  // Replaces the whole text in one step. Returns false, the old text kept,
-  // when the control cannot take it (memory ran out). The text holds no
-  // U+0000 and has CR LF breaks.
-  virtual bool ReplaceText(std::u16string text) = 0;
-  // While repaint is suspended the control does not draw; resuming repaints
-  // it once. Calls nest.
-  virtual void SuspendRepaint() = 0;
-  virtual void ResumeRepaint() = 0;
+
+  // Hands the text's bytes in `encoding`, without a mark and up to the first
+  // U+0000, to `take` chunk by chunk. False when the taker stopped, or when
+  // the control cannot write that encoding. Throws std::bad_alloc.
+  virtual bool WriteText(const TextEncoding& encoding, const EncodedChunkTaker& take) const = 0;
+
+  // The line list's operations (text/Lines.h), on the text up to its first
+  // U+0000. Clear empties the text, leaving nothing to undo.
+  virtual void Clear() = 0;
+  // Appends `text` at the end, unchanged. Throws std::bad_alloc.
+  virtual void Append(std::u16string_view text) = 0;
+  virtual std::int32_t LineCount() const = 0;
+  // Line i without its break, whole; empty for i outside 0 .. LineCount() - 1.
+  virtual std::u16string Line(std::int32_t i) const = 0;
+  // Whether the text is not empty and does not end with CR LF.
+  virtual bool EndsInsideALine() const = 0;
+
+  // Empty when the text could not be read (memory ran out).
+  virtual std::optional<TextFingerprint> Fingerprint() const = 0;
+  // From the next edit on, `listener` (or nobody, when null) is told of each.
+  // A load is no edit.
+  virtual void SetEditListener(TextEditListener* listener) = 0;
 
  protected:
   ~TextControl() = default;

@@ -1,10 +1,9 @@
 #include "text/Utf8FormChunks.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 
-#include "text/ChunkEncoder.h"
+#include "text/AnsiCodec.h"
 #include "text/Utf8Form.h"
 #include "text/simd/Utf8Decode.h"
 
@@ -27,38 +26,26 @@ bool EncodeUtf8FormInChunks(std::string_view text, const TextEncoding& encoding,
   const auto* bytes = reinterpret_cast<const Byte*>(text.data());
   const std::size_t size = std::min(text.find('\0'), text.size());
   const std::size_t chunk = std::max<std::size_t>(chunk_bytes, 8);
-  const bool utf8 = WritesUtf8(encoding);
+  if (!WritesUtf8(encoding))
+    return false;
   // Only what a chunk is made into needs memory of its own.
   std::unique_ptr<Byte[]> repaired;
-  std::unique_ptr<char16_t[]> units;
-  if (!utf8)
-    units = std::make_unique_for_overwrite<char16_t[]>(chunk);
-  ChunkEncoder encoder(encoding);
   bool exact = true;
   for (std::size_t from = 0; from < size;) {
     const std::size_t to = size - from > chunk ? Utf8Cut(bytes, size, from + chunk) : size;
     const Byte* begin = bytes + from;
     const std::size_t count = to - from;
     from = to;
-    if (utf8) {
-      if (simd::ScanUtf8(begin, count).well_formed) {
-        if (!take(AsBytes(begin, begin + count), exact))
-          return false;
-        continue;
-      }
-      if (!repaired)
-        repaired = std::make_unique_for_overwrite<Byte[]>(3 * chunk + 9);
-      const Utf8Repair repair = RepairUtf8(begin, count, repaired.get(), Surrogates::kGeneralised);
-      exact = exact && repair.exact;
-      if (!take(AsBytes(repaired.get(), repair.end), exact))
+    if (simd::ScanUtf8(begin, count).well_formed) {
+      if (!take(AsBytes(begin, begin + count), exact))
         return false;
       continue;
     }
-    const Utf16FromForm made = Utf16FromUtf8Form(begin, count, units.get());
-    const std::span<const std::byte> encoded = encoder.Encode(
-        std::u16string_view(units.get(), static_cast<std::size_t>(made.end - units.get())));
-    exact = exact && made.exact && encoder.Exact();
-    if (!take(encoded, exact))
+    if (!repaired)
+      repaired = std::make_unique_for_overwrite<Byte[]>(3 * chunk + 9);
+    const Utf8Repair repair = RepairUtf8(begin, count, repaired.get(), Surrogates::kGeneralised);
+    exact = exact && repair.exact;
+    if (!take(AsBytes(repaired.get(), repair.end), exact))
       return false;
   }
   return true;

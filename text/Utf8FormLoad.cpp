@@ -1,215 +1,335 @@
 #include "text/Utf8FormLoad.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <string_view>
+#include <utility>
 
 #include "sys/MemoryAdvice.h"
-#include "text/ControlText.h"
+#include "text/AnsiCodec.h"
+#include "text/Characters.h"
 #include "text/Utf8Form.h"
 #include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Breaks.h"
 #include "text/simd/Utf8Decode.h"
 #include "util/Utf16.h"
+#include "util/Utf8.h"
 
 namespace dide {
 namespace {
 
 using Byte = unsigned char;
 
-// Hands the pieces to the control, or, without a load, only measures them.
-class PieceTaker {
+enum class Source {
+  kUtf8,       // strict: ill-formed anywhere gives an empty text
+  kReplacing,  // ANSI at 65001: each ill-formed sequence a U+FFFD
+  kLittle,     // UTF-16 little-endian
+  kBig,        // UTF-16 big-endian
+  kNone        // an encoding this form never reads: an empty text
+};
+
+Source SourceOf(const TextEncoding& encoding) {
+  if (encoding == TextEncoding::UTF8())
+    return Source::kUtf8;
+  if (WritesUtf8(encoding))
+    return Source::kReplacing;
+  if (encoding == TextEncoding::Unicode())
+    return Source::kLittle;
+  if (encoding == TextEncoding::BigEndianUnicode())
+    return Source::kBig;
+  return Source::kNone;
+}
+
+// The bytes at the end of UTF-8 that the bytes after them may change: a CR,
+// or the start of a character that they may complete.
+std::size_t Utf8Tail(const Byte* bytes, std::size_t size) {
+  if (size == 0)
+    return 0;
+  if (bytes[size - 1] == kCRByte)
+    return 1;
+  for (std::size_t back = std::min<std::size_t>(size, 3); back > 0; --back) {
+    const Byte* p = bytes + size - back;
+    if (*p < 0xC0)
+      continue;
+    const Utf8Step step = Utf8StepAt(p, back);
+    if (!step.well_formed && step.length == back)
+      return back;
+  }
+  return 0;
+}
+
+class Utf8FormLoad final : public TextLoad {
  public:
-  explicit PieceTaker(Utf8TextLoad* load) : load_(load) {}
+  Utf8FormLoad(const TextEncoding& encoding, std::size_t size, std::unique_ptr<Utf8FormSink> sink,
+               std::size_t piece)
+      : source_(SourceOf(encoding)),
+        sink_(std::move(sink)),
+        piece_(std::max<std::size_t>(piece, 8)),
+        to_come_(size) {}
 
-  bool Take(const Byte* bytes, std::size_t size) {
-    total_ += size;
-    if (!load_ || size == 0)
-      return true;
-    return load_->Append(std::string_view(reinterpret_cast<const char*>(bytes), size));
+  bool Append(std::span<std::byte> piece) override {
+    auto* bytes = reinterpret_cast<Byte*>(piece.data());
+    std::size_t size = piece.size();
+    to_come_ -= std::min(to_come_, size);
+    seen_ += size;
+    // Bytes held from the piece before are joined with the first of this one,
+    // a few at a time, until nothing is held.
+    while (carry_size_ != 0 && size != 0 && !refused_) {
+      const std::size_t more = std::min<std::size_t>(size, 4);
+      Byte joined[sizeof carry_ + 4];
+      std::memcpy(joined, carry_, carry_size_);
+      std::memcpy(joined + carry_size_, bytes, more);
+      const std::size_t joined_size = carry_size_ + more;
+      carry_size_ = 0;
+      bytes += more;
+      size -= more;
+      after_ = to_come_ + size;
+      Feed(joined, joined_size, after_ == 0, false);
+    }
+    // The announced bytes are all here: nothing is held back.
+    after_ = to_come_;
+    if (size != 0 && !refused_)
+      Feed(bytes, size, after_ == 0, true);
+    return !refused_;
   }
-  bool Take(const Byte* begin, const Byte* end) {
-    return Take(begin, static_cast<std::size_t>(end - begin));
-  }
-  std::size_t Total() const { return total_; }
 
-  // The file's bytes [begin, end) have gone into the control: their memory
-  // goes back to the system. From the start of the range before, so that
-  // pages across the ranges' border go too.
-  void Consumed(Byte* begin, Byte* end) {
-    if (!load_)
-      return;  // only measured; they are read again
-    Byte* from = consumed_ ? consumed_ : begin;
-    sys::ReleasePages(from, static_cast<std::size_t>(end - from));
-    consumed_ = begin;
+  LoadResult Finish() override {
+    if (!refused_ && carry_size_ != 0) {
+      Byte held[sizeof carry_];
+      std::memcpy(held, carry_, carry_size_);
+      const std::size_t held_size = carry_size_;
+      carry_size_ = 0;
+      after_ = 0;
+      Feed(held, held_size, true, false);
+    }
+    if (source_ == Source::kNone && seen_ != 0)
+      complete_ = false;
+    if (refused_ || !Reserve(0) || !sink_->Commit())
+      return {};
+    return {true, complete_};
   }
 
  private:
-  Utf8TextLoad* load_;
-  std::size_t total_ = 0;
-  Byte* consumed_ = nullptr;
-};
-
-// For texts whose size no scan tells: the pieces are made once to measure
-// them, and once more for the control, which has reserved their size.
-template <typename MakeParts>
-bool MeasureThenLoad(Utf8TextLoad& load, const MakeParts& make) {
-  PieceTaker measure(nullptr);
-  make(measure);
-  if (!load.Reserve(measure.Total()))
-    return false;
-  PieceTaker give(&load);
-  return make(give) && load.Commit();
-}
-
-// Calls take(from, to) for consecutive pieces of bytes [0, size), each cut
-// where Utf8Cut allows; stops when it returns false.
-template <typename TakeRange>
-bool ForEachPiece(Byte* bytes, std::size_t size, std::size_t piece, const TakeRange& take) {
-  for (std::size_t from = 0; from < size;) {
-    std::size_t to = size;
-    if (size - from > piece)
-      to = Utf8Cut(bytes, size, from + piece);
-    if (!take(from, to))
-      return false;
-    from = to;
+  // Takes bytes [bytes, bytes + size); `last` when no bytes follow them, and
+  // `own` when they are the caller's piece, whose memory may go back.
+  void Feed(Byte* bytes, std::size_t size, bool last, bool own) {
+    switch (source_) {
+      case Source::kUtf8:
+      case Source::kReplacing:
+        return FeedUtf8(bytes, size, last, own);
+      case Source::kLittle:
+      case Source::kBig:
+        return FeedUtf16(bytes, size, last, own);
+      case Source::kNone:
+        return;
+    }
   }
-  return true;
-}
 
-Utf8FormLoadResult LoadUtf8(Byte* bytes, std::size_t size, bool strict, TextControl& control,
-                            std::size_t piece) {
-  Utf8FormLoadResult result;
-  std::unique_ptr<Utf8TextLoad> load = control.BeginUtf8Load();
-  const simd::Utf8Scan scan = simd::ScanUtf8(bytes, size);
-  if (scan.well_formed) {
-    // The usual case: the text's size is known, and where its breaks are
-    // already CR LF its pieces are the file's own bytes.
-    const std::size_t text = scan.nul;
-    result.complete = scan.nul == size;
-    if (!load->Reserve(text + scan.prefix_missing_halves))
-      return result;
-    std::unique_ptr<Byte[]> buffer;
-    if (scan.prefix_missing_halves != 0)
-      buffer = std::make_unique_for_overwrite<Byte[]>(2 * piece + 2);
-    PieceTaker give(load.get());
-    result.taken = ForEachPiece(bytes, text, piece,
-                                [&](std::size_t from, std::size_t to) {
-                                  const bool taken =
-                                      buffer ? give.Take(buffer.get(),
-                                                         simd::CopyUtf8Breaks(
-                                                             bytes + from, to - from, buffer.get()))
-                                             : give.Take(bytes + from, bytes + to);
-                                  give.Consumed(bytes + from, bytes + to);
-                                  return taken;
-                                }) &&
-                   load->Commit();
-    return result;
+  void Hold(const Byte* bytes, std::size_t count) {
+    std::memcpy(carry_, bytes, count);
+    carry_size_ = count;
   }
-  result.complete = false;
-  if (strict) {
-    // Ill-formed UTF-8 behind its mark gives an empty text.
-    result.taken = load->Reserve(0) && load->Commit();
-    return result;
-  }
-  // Without a mark each maximal ill-formed subpart shows as U+FFFD; a 00
-  // byte is never part of one, so the text ends before the first.
-  const auto* nul = static_cast<const Byte*>(std::memchr(bytes, 0, size));
-  const std::size_t text = nul ? static_cast<std::size_t>(nul - bytes) : size;
-  const auto repaired = std::make_unique_for_overwrite<Byte[]>(3 * piece + 9);
-  const auto broken = std::make_unique_for_overwrite<Byte[]>(6 * piece + 18);
-  result.taken = MeasureThenLoad(*load, [&](PieceTaker& taker) {
-    return ForEachPiece(bytes, text, piece, [&](std::size_t from, std::size_t to) {
-      const Utf8Repair repair =
-          RepairUtf8(bytes + from, to - from, repaired.get(), Surrogates::kIllFormed);
-      const std::size_t made = static_cast<std::size_t>(repair.end - repaired.get());
-      const bool taken =
-          taker.Take(broken.get(), simd::CopyUtf8Breaks(repaired.get(), made, broken.get()));
-      taker.Consumed(bytes + from, bytes + to);
-      return taken;
-    });
-  });
-  return result;
-}
 
-Utf8FormLoadResult LoadUtf16(Byte* bytes, std::size_t size, bool little_endian,
-                             TextControl& control, std::size_t piece) {
-  Utf8FormLoadResult result;
-  std::unique_ptr<Utf8TextLoad> load = control.BeginUtf8Load();
-  // An odd last byte is half a code unit and is left out.
-  const std::size_t count = size / 2;
-  const simd::UnitOrder order = simd::OrderOfUnits(little_endian);
-  const bool swap = order == simd::UnitOrder::kSwapped;
-  const std::size_t text = simd::ScanUnits(bytes, count, order, simd::AtNul::kStop).nul;
-  result.complete = text == count;
-  const std::size_t piece_units = std::max<std::size_t>(piece / 2, 2);
-  const auto units = std::make_unique_for_overwrite<char16_t[]>(2 * piece_units);
-  const auto made = std::make_unique_for_overwrite<Byte[]>(6 * piece_units);
-  result.taken = MeasureThenLoad(*load, [&](PieceTaker& taker) {
-    for (std::size_t from = 0; from < text;) {
-      std::size_t to = std::min(text, from + piece_units);
-      // Not between the CR and LF of a pair, nor between a pair's halves.
-      if (to < text) {
-        const char16_t last = simd::scalar::UnitAt(bytes, to - 1, swap);
-        if (last == u'\r' || IsHighSurrogate(last))
-          --to;
+  bool Reserve(std::size_t bytes) {
+    if (reserved_)
+      return true;
+    reserved_ = true;
+    if (!sink_->Reserve(bytes))
+      refused_ = true;
+    return !refused_;
+  }
+
+  void Give(const Byte* bytes, std::size_t size) {
+    if (size != 0 && !refused_ &&
+        !sink_->Append(std::string_view(reinterpret_cast<const char*>(bytes), size)))
+      refused_ = true;
+  }
+
+  // The piece's bytes before `end` have gone into the control: their memory
+  // goes back, from the start of the range before, so that pages across the
+  // ranges' border go too.
+  void Consumed(Byte* begin, Byte* end, Byte*& from) {
+    sys::ReleasePages(from, static_cast<std::size_t>(end - from));
+    from = begin;
+  }
+
+  // Calls take(from, to) for consecutive ranges of [0, size), each cut where
+  // Utf8Cut allows, until it returns false.
+  template <typename Take>
+  bool ForEachUtf8Piece(const Byte* bytes, std::size_t size, const Take& take) const {
+    for (std::size_t from = 0; from < size;) {
+      const std::size_t to = size - from > piece_ ? Utf8Cut(bytes, size, from + piece_) : size;
+      if (!take(from, to))
+        return false;
+      from = to;
+    }
+    return true;
+  }
+
+  void FeedUtf8(Byte* bytes, std::size_t size, bool last, bool own) {
+    const std::size_t body = last ? size : size - Utf8Tail(bytes, size);
+    Hold(bytes + body, size - body);
+    if (failed_ || (ended_ && source_ == Source::kReplacing))
+      return;
+    const simd::Utf8Scan scan = simd::ScanUtf8(bytes, body);
+    if (!scan.well_formed && source_ == Source::kUtf8) {
+      // Ill-formed UTF-8 behind its mark gives an empty text.
+      failed_ = true;
+      complete_ = false;
+      sink_->Discard();
+      return;
+    }
+    if (ended_)
+      return;  // only checked, after the text's end
+    Byte* released = bytes;
+    if (scan.well_formed) {
+      // The usual case: the size is known, and where the breaks are already
+      // CR LF the pieces are the file's own bytes.
+      if (scan.nul != body) {
+        ended_ = true;
+        complete_ = false;
       }
-      char16_t* units_end =
-          simd::CopyUnits(bytes + 2 * from, to - from, units.get(), order, simd::Breaks::kCrLf);
-      const std::size_t unit_count = static_cast<std::size_t>(units_end - units.get());
-      const bool taken =
-          taker.Take(made.get(), Utf8FormFromUtf16(units.get(), unit_count, made.get()));
-      taker.Consumed(bytes + 2 * from, bytes + 2 * to);
-      if (!taken)
-        return false;
-      from = to;
+      if (!Reserve(scan.nul + scan.prefix_missing_halves + after_))
+        return;
+      if (scan.prefix_missing_halves != 0 && !breaks_)
+        breaks_ = std::make_unique_for_overwrite<Byte[]>(2 * piece_ + 2);
+      ForEachUtf8Piece(bytes, scan.nul, [&](std::size_t from, std::size_t to) {
+        if (scan.prefix_missing_halves != 0)
+          Give(breaks_.get(),
+               static_cast<std::size_t>(
+                   simd::CopyUtf8Breaks(bytes + from, to - from, breaks_.get()) - breaks_.get()));
+        else
+          Give(bytes + from, to - from);
+        if (own)
+          Consumed(bytes + from, bytes + to, released);
+        return !refused_;
+      });
+      return;
     }
-    return true;
-  });
-  return result;
-}
+    // Each maximal ill-formed subpart as U+FFFD; a 00 byte is never part of
+    // one, so the text ends before the first.
+    complete_ = false;
+    const auto* nul = static_cast<const Byte*>(std::memchr(bytes, 0, body));
+    const std::size_t text = nul ? static_cast<std::size_t>(nul - bytes) : body;
+    ended_ = nul != nullptr;
+    if (!repaired_) {
+      repaired_ = std::make_unique_for_overwrite<Byte[]>(3 * piece_ + 9);
+      breaks_ = std::make_unique_for_overwrite<Byte[]>(6 * piece_ + 18);
+    }
+    const auto make = [&](std::size_t from, std::size_t to) {
+      const Utf8Repair repair =
+          RepairUtf8(bytes + from, to - from, repaired_.get(), Surrogates::kIllFormed);
+      const std::size_t made = static_cast<std::size_t>(repair.end - repaired_.get());
+      return static_cast<std::size_t>(simd::CopyUtf8Breaks(repaired_.get(), made, breaks_.get()) -
+                                      breaks_.get());
+    };
+    if (!reserved_) {
+      // Measured first where the rest of the file is here, so that the
+      // control reserves the text's exact size.
+      std::size_t measured = 0;
+      if (after_ == 0)
+        ForEachUtf8Piece(bytes, text, [&](std::size_t from, std::size_t to) {
+          measured += make(from, to);
+          return true;
+        });
+      if (!Reserve(after_ == 0 ? measured : body + after_))
+        return;
+    }
+    ForEachUtf8Piece(bytes, text, [&](std::size_t from, std::size_t to) {
+      Give(breaks_.get(), make(from, to));
+      if (own)
+        Consumed(bytes + from, bytes + to, released);
+      return !refused_;
+    });
+  }
 
-// Code pages other than UTF-8 (and the encodings this program never reads
-// with) decode to UTF-16 first, then go over in pieces.
-Utf8FormLoadResult LoadThroughUtf16(const TextEncoding& encoding, std::span<const std::byte> bytes,
-                                    TextControl& control, std::size_t piece) {
-  Utf8FormLoadResult result;
-  std::unique_ptr<Utf8TextLoad> load = control.BeginUtf8Load();
-  const ControlText decoded = DecodeForControl(encoding, bytes);
-  result.complete = decoded.complete;
-  const std::u16string_view text = decoded.text;
-  const std::size_t piece_units = std::max<std::size_t>(piece / 2, 2);
-  const auto made = std::make_unique_for_overwrite<Byte[]>(3 * piece_units);
-  result.taken = MeasureThenLoad(*load, [&](PieceTaker& taker) {
-    for (std::size_t from = 0; from < text.size();) {
-      std::size_t to = std::min(text.size(), from + piece_units);
-      if (to < text.size() && IsHighSurrogate(text[to - 1]))
-        --to;
-      if (!taker.Take(made.get(), Utf8FormFromUtf16(text.data() + from, to - from, made.get())))
-        return false;
-      from = to;
+  void FeedUtf16(Byte* bytes, std::size_t size, bool last, bool own) {
+    const simd::UnitOrder order = simd::OrderOfUnits(source_ == Source::kLittle);
+    const bool swap = order == simd::UnitOrder::kSwapped;
+    // An odd last byte is half a code unit: held, or at the end left out.
+    std::size_t count = size / 2;
+    if (!last && count != 0) {
+      const char16_t unit = simd::scalar::UnitAt(bytes, count - 1, swap);
+      if (unit == kCR || IsHighSurrogate(unit))
+        --count;  // it may pair with the next unit
     }
-    return true;
-  });
-  return result;
-}
+    if (!last)
+      Hold(bytes + 2 * count, size - 2 * count);
+    if (ended_)
+      return;
+    const std::size_t text = simd::ScanUnits(bytes, count, order, simd::AtNul::kStop).nul;
+    if (text != count) {
+      ended_ = true;
+      complete_ = false;
+    }
+    if (!units_) {
+      units_ = std::make_unique_for_overwrite<char16_t[]>(2 * UnitsPerPiece());
+      made_ = std::make_unique_for_overwrite<Byte[]>(6 * UnitsPerPiece());
+    }
+    // Consecutive ranges of units, none ending between the CR and LF of a
+    // pair or between a pair's halves, each made into the control's form.
+    const auto for_each = [&](const auto& take) {
+      for (std::size_t from = 0; from < text;) {
+        std::size_t to = std::min(text, from + UnitsPerPiece());
+        if (to < text) {
+          const char16_t unit = simd::scalar::UnitAt(bytes, to - 1, swap);
+          if (unit == kCR || IsHighSurrogate(unit))
+            --to;
+        }
+        char16_t* end =
+            simd::CopyUnits(bytes + 2 * from, to - from, units_.get(), order, simd::Breaks::kCrLf);
+        const Byte* made = Utf8FormFromUtf16(
+            units_.get(), static_cast<std::size_t>(end - units_.get()), made_.get());
+        if (!take(from, to, static_cast<std::size_t>(made - made_.get())))
+          return;
+        from = to;
+      }
+    };
+    if (!reserved_) {
+      std::size_t measured = 0;
+      if (after_ == 0)
+        for_each([&](std::size_t, std::size_t, std::size_t made) {
+          measured += made;
+          return true;
+        });
+      if (!Reserve(after_ == 0 ? measured : size + after_))
+        return;
+    }
+    Byte* released = bytes;
+    for_each([&](std::size_t from, std::size_t to, std::size_t made) {
+      Give(made_.get(), made);
+      if (own)
+        Consumed(bytes + 2 * from, bytes + 2 * to, released);
+      return !refused_;
+    });
+  }
+
+  std::size_t UnitsPerPiece() const { return std::max<std::size_t>(piece_ / 2, 2); }
+
+  Source source_;
+  std::unique_ptr<Utf8FormSink> sink_;
+  std::size_t piece_;
+  std::size_t to_come_;    // bytes still expected after those given
+  std::size_t after_ = 0;  // bytes expected after those being fed
+  std::size_t seen_ = 0;   // bytes given so far
+  Byte carry_[4];          // held until the bytes after them come
+  std::size_t carry_size_ = 0;
+  bool reserved_ = false;
+  bool refused_ = false;  // the sink ran out of memory
+  bool failed_ = false;   // ill-formed UTF-8 behind its mark
+  bool ended_ = false;    // the text ended at a U+0000
+  bool complete_ = true;
+  std::unique_ptr<Byte[]> breaks_;
+  std::unique_ptr<Byte[]> repaired_;
+  std::unique_ptr<char16_t[]> units_;
+  std::unique_ptr<Byte[]> made_;
+};
 
 }  // namespace
 
-Utf8FormLoadResult LoadUtf8Form(const TextEncoding& encoding, std::span<std::byte> bytes,
-                                TextControl& control, std::size_t piece_bytes) {
-  auto* raw = reinterpret_cast<Byte*>(bytes.data());
-  const std::size_t piece = std::max<std::size_t>(piece_bytes, 8);
-  if (encoding == TextEncoding::UTF8())
-    return LoadUtf8(raw, bytes.size(), true, control, piece);
-  if (WritesUtf8(encoding))
-    return LoadUtf8(raw, bytes.size(), false, control, piece);
-  if (encoding == TextEncoding::Unicode() || encoding == TextEncoding::BigEndianUnicode())
-    return LoadUtf16(raw, bytes.size(), encoding == TextEncoding::Unicode(), control, piece);
-  return LoadThroughUtf16(encoding, bytes, control, piece);
+std::unique_ptr<TextLoad> LoadIntoUtf8Form(const TextEncoding& encoding, std::size_t size,
+                                           std::unique_ptr<Utf8FormSink> sink,
+                                           std::size_t piece_bytes) {
+  return std::make_unique<Utf8FormLoad>(encoding, size, std::move(sink), piece_bytes);
 }
 
 }  // namespace dide

@@ -267,21 +267,22 @@ void AddEncodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
              const TextEncoding& e = EncodingOf(encoding);
              ChunkEncoder kept(e);
              // A chunk's bytes at most: four UTF-8 bytes for a pair of units.
-             const auto written = std::make_unique<std::byte[]>(4 * TextChunks::kSaveChunkUnits);
+             const auto written = std::make_unique<std::byte[]>(4 * kSaveChunkUnits);
              auto save = [&](std::vector<std::byte>* gathered) {
                std::optional<ChunkEncoder> fresh;
                ChunkEncoder& encoder = output == Output::kWarm ? kept : fresh.emplace(e);
-               TextChunks chunks(TextChunks::kSaveChunkUnits, [&](std::u16string_view chunk) {
-                 const std::span<const std::byte> bytes = encoder.Encode(chunk);
-                 if (gathered)
-                   gathered->insert(gathered->end(), bytes.begin(), bytes.end());
-                 else
-                   std::memcpy(written.get(), bytes.data(), bytes.size());
-                 benchmark::DoNotOptimize(written.get());
-                 return true;
-               });
-               chunks.TakePart(s.controlText);
-               return chunks.Finish() && encoder.Exact();
+               return ForEachChunk(s.controlText, kSaveChunkUnits,
+                                   [&](std::u16string_view chunk) {
+                                     const std::span<const std::byte> bytes = encoder.Encode(chunk);
+                                     if (gathered)
+                                       gathered->insert(gathered->end(), bytes.begin(),
+                                                        bytes.end());
+                                     else
+                                       std::memcpy(written.get(), bytes.data(), bytes.size());
+                                     benchmark::DoNotOptimize(written.get());
+                                     return true;
+                                   }) &&
+                      encoder.Exact();
              };
              Timed(
                  state, name, s.saved.size(),

@@ -2,7 +2,8 @@
 // load. Loads a working file as the program does (the line list's load:
 // read, detect the encoding, decode into the form the Linux editor keeps,
 // UTF-8 with CR LF breaks, handed over in pieces) into a control that is
-// nothing but its bytes, and prints the seconds it took (the median of five
+// nothing but its bytes, reserved at their size as the editor reserves them
+// (tests/support/PlainControl.h), and prints the seconds it took (the median of five
 // runs, the file in the page cache as it is for the programs).
 // With --check, the machine's own floor instead: the file read into fresh
 // memory and its UTF-8 checked, nothing more.
@@ -21,52 +22,11 @@
 #include <utility>
 #include <vector>
 
-#include "sys/Files.h"
+#include "tests/support/PlainControl.h"
 #include "text/Lines.h"
-#include "text/TextControl.h"
 #include "text/simd/Utf8Decode.h"
 
 namespace {
-
-// A UTF-8 control without a window: it keeps the bytes the editor would be
-// handed, in memory reserved at their size, as the editor reserves it.
-class BytesControl final : public dide::TextControl {
- public:
-  dide::TextForm Form() const override { return dide::TextForm::kUtf8; }
-  std::string_view Utf8Text() const override { return bytes_; }
-  std::unique_ptr<dide::Utf8TextLoad> BeginUtf8Load() override {
-    return std::make_unique<Load>(*this);
-  }
-  // A load of this form asks for none of these.
-  std::u16string Text() const override { return {}; }
-  bool ReplaceText(std::u16string) override { return false; }
-  void SuspendRepaint() override {}
-  void ResumeRepaint() override {}
-
- private:
-  class Load final : public dide::Utf8TextLoad {
-   public:
-    explicit Load(BytesControl& control) : control_(control) {}
-    bool Reserve(std::size_t bytes) override {
-      text_.reserve(bytes);
-      return true;
-    }
-    bool Append(std::string_view utf8) override {
-      text_.append(utf8);
-      return true;
-    }
-    bool Commit() override {
-      control_.bytes_ = std::move(text_);
-      return true;
-    }
-
-   private:
-    BytesControl& control_;
-    std::string text_;
-  };
-
-  std::string bytes_;
-};
 
 // Reads the file into memory allocated for it (fresh pages, as a load's
 // are) and checks its UTF-8; the seconds it took, or a negative number.
@@ -122,7 +82,7 @@ int main(int argc, char** argv) {
   std::vector<double> runs;
   std::size_t bytes = 0;
   for (int run = 0; run < 5; ++run) {
-    BytesControl control;
+    dide::test::PlainControl control(dide::test::TextForm::kUtf8);
     dide::Lines lines(control);
     const auto start = std::chrono::steady_clock::now();
     if (!lines.LoadFromFile(path).IsOk()) {
@@ -131,7 +91,7 @@ int main(int argc, char** argv) {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     runs.push_back(took.count());
-    bytes = control.Utf8Text().size();
+    bytes = control.Bytes().size();
   }
   std::printf("read_decode=%.6f\nbytes=%zu\n", Median(runs), bytes);
   return 0;

@@ -22,8 +22,8 @@
 #include "app/Unit1.h"
 #include "sys/Files.h"
 #include "tests/fault/Reliability.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/support/PlainForm.h"
 #include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/Unit1.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/support/PlainForm.h"
 #include "tests/unit/TempDir.h"
 #include "text/Lines.h"
 
@@ -59,10 +59,9 @@ TEST(FuzzFindings, ATextWhoseAnsiBytesLookLikeAMarkComesBackAsItself) {
     // The line list decides it.
     test::PlainControl control;
     control.Type(c.text);
-    const TextEncoding* used = nullptr;
     ASSERT_TRUE(Lines(control).SaveToFileKeepingEveryCharacter(ToPath(dir / "direct"),
-                                                               TextEncoding::ANSI(), &used));
-    EXPECT_EQ(used, &expected);
+                                                               TextEncoding::ANSI()));
+    EXPECT_EQ(ReadBytes(dir / "direct"), ref::FileBytes(expected, c.text));
   }
 }
 

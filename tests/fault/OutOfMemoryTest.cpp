@@ -19,8 +19,8 @@
 #include "tests/fault/Processes.h"
 #include "tests/fault/Reliability.h"
 #include "tests/fault/Sanitizers.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/support/PlainForm.h"
 #include "tests/unit/TempDir.h"
 
 namespace dide::fault {

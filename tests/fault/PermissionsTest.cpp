@@ -25,8 +25,8 @@
 #include "app/Unit1.h"
 #include "tests/fault/Processes.h"
 #include "tests/fault/Reliability.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/support/PlainForm.h"
 #include "tests/unit/TempDir.h"
 
 namespace dide::fault {

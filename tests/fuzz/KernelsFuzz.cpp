@@ -14,8 +14,8 @@
 
 #include "sys/AnsiCodePage.h"
 #include "tests/fuzz/Check.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/support/PlainForm.h"
 #include "text/ChunkEncoder.h"
 #include "text/ControlText.h"
 #include "text/Utf8Form.h"
@@ -206,8 +206,7 @@ void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
   const Bytes before_nul(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
   bool saved_exact = true;
   const std::u16string saved_text = ref::DecodeUtf8Lenient(before_nul, true, &saved_exact);
-  for (const TextEncoding* encoding :
-       {&TextEncoding::UTF8(), &TextEncoding::Unicode(), &TextEncoding::BigEndianUnicode()}) {
+  for (const TextEncoding* encoding : {&TextEncoding::UTF8(), &TextEncoding::ANSI()}) {
     const ref::Encoded expected = ref::Encode(*encoding, saved_text);
     Bytes written;
     bool exact = true;
@@ -222,13 +221,13 @@ void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
         piece);
     FUZZ_CHECK(written == expected.bytes);
     FUZZ_CHECK(exact == (saved_exact && expected.exact));
-
+  }
+  for (const TextEncoding* encoding :
+       {&TextEncoding::UTF8(), &TextEncoding::ANSI(), &TextEncoding::Unicode(),
+        &TextEncoding::BigEndianUnicode()}) {
     // The same bytes as a file in this encoding, loaded into the control
-    // (which gives the file's memory back as it goes).
-    Bytes file = bytes;
-    dide::test::PlainControl control(dide::TextForm::kUtf8);
-    const dide::Utf8FormLoadResult loaded =
-        dide::LoadUtf8Form(*encoding, std::as_writable_bytes(std::span(file)), control, piece);
+    // (which gives the file's memory back as it goes): in one piece, and in
+    // pieces of a few bytes.
     const ref::Decoded decoded = ref::Decode(*encoding, bytes);
     std::u16string text = ref::NormaliseLineBreaks(decoded.text);
     bool complete = decoded.complete;
@@ -237,10 +236,21 @@ void CheckUtf8FormPaths(const Bytes& bytes, std::size_t piece) {
       complete = false;
     }
     const Bytes form = ref::EncodeUtf8Form(text);
-    FUZZ_CHECK(loaded.taken);
-    FUZZ_CHECK(control.Utf8Text() ==
-               std::string_view(reinterpret_cast<const char*>(form.data()), form.size()));
-    FUZZ_CHECK(loaded.complete == complete);
+    for (const std::size_t given : {bytes.size(), 1 + piece % 7}) {
+      Bytes file = bytes;
+      dide::test::PlainControl control(dide::test::TextForm::kUtf8);
+      control.SetPieceSize(piece);
+      const std::unique_ptr<dide::TextLoad> load = control.BeginLoad(*encoding, file.size());
+      for (std::size_t at = 0; at < file.size(); at += given) {
+        const std::size_t size = std::min(given, file.size() - at);
+        FUZZ_CHECK(load->Append(std::as_writable_bytes(std::span(file.data() + at, size))));
+      }
+      const dide::LoadResult loaded = load->Finish();
+      FUZZ_CHECK(loaded.taken);
+      FUZZ_CHECK(control.Bytes() ==
+                 std::string_view(reinterpret_cast<const char*>(form.data()), form.size()));
+      FUZZ_CHECK(loaded.complete == complete);
+    }
   }
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "tests/fuzz/Check.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/fuzz/Scratch.h"
+#include "tests/support/PlainForm.h"
 #include "text/Lines.h"
 
 namespace {
@@ -114,9 +114,9 @@ class Run {
         break;
       case 7: {
         // A missing file changes nothing.
-        const int before = control_.Replacements();
+        const int before = control_.Loads();
         FUZZ_CHECK(!lines_.LoadFromFile(Scratch::Get().PathOf("missing")));
-        FUZZ_CHECK(control_.Replacements() == before);
+        FUZZ_CHECK(control_.Loads() == before);
         break;
       }
       case 8: {
@@ -127,19 +127,16 @@ class Run {
       }
       default: {
         const TextEncoding& preferred = EncodingFrom(input_);
-        const TextEncoding* used = nullptr;
-        FUZZ_CHECK(lines_.SaveToFileKeepingEveryCharacter(Scratch::Get().PathOf("file"), preferred,
-                                                          &used));
+        FUZZ_CHECK(
+            lines_.SaveToFileKeepingEveryCharacter(Scratch::Get().PathOf("file"), preferred));
         const TextEncoding& expected =
             ref::KeepsEveryCharacter(preferred, model_.text) ? preferred : TextEncoding::UTF8();
-        FUZZ_CHECK(used == &expected);
         FUZZ_CHECK(Scratch::Get().Read("file") == ref::FileBytes(expected, model_.text));
         break;
       }
     }
     FUZZ_CHECK(control_.Text() == model_.text);
     FUZZ_CHECK(lines_.Encoding() == model_.encoding);
-    FUZZ_CHECK(control_.SuspendDepth() == 0);
   }
 
  private:
@@ -150,12 +147,11 @@ class Run {
 
   void Load(const ref::Bytes& file) {
     const ref::Loaded expected = ref::Load(file);
-    const int before = control_.Replacements();
-    const bool same = expected.text == model_.text;
+    const int before = control_.Loads();
     dide::LoadReport report;
     FUZZ_CHECK(lines_.LoadFromFile(Scratch::Get().PathOf("file"), &report));
     FUZZ_CHECK(report.complete == expected.complete);
-    FUZZ_CHECK(control_.Replacements() == before + (same ? 0 : 1));
+    FUZZ_CHECK(control_.Loads() == before + 1);
     model_.text = expected.text;
     model_.encoding = expected.encoding;
   }

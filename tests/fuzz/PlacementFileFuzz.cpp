@@ -12,9 +12,9 @@
 
 #include "app/Unit1.h"
 #include "tests/fuzz/Check.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/fuzz/Scratch.h"
+#include "tests/support/PlainForm.h"
 #include "ui/Placement.h"
 
 namespace {

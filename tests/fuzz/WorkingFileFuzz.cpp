@@ -27,16 +27,16 @@
 
 #include "app/Unit1.h"
 #include "tests/fuzz/Check.h"
-#include "tests/fuzz/PlainForm.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/fuzz/Scratch.h"
+#include "tests/support/PlainForm.h"
 
 namespace {
 
 namespace ref = dide::reference;
-using dide::TextForm;
 using dide::test::PlainForm;
 using dide::test::Scratch;
+using dide::test::TextForm;
 using Names = std::vector<std::string>;
 
 std::u16string Edit(std::uint8_t action, const std::u16string& shown) {
@@ -111,16 +111,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       form1.FormShow();
       FUZZ_CHECK(form.Memo1().Text() == loaded.text);
       FUZZ_CHECK(form.StatusBar1().SimpleText() == ref::Label(*loaded.encoding));
-      const std::string shown_bytes(form.Memo1().Utf8Text());
+      const std::string shown_bytes(form.Memo1().Bytes());
       form.Memo1().Type(Edit(action, loaded.text));
-      const std::string_view typed = form.Memo1().Utf8Text();
+      const std::string_view typed = form.Memo1().Bytes();
       if (text_form == TextForm::kUtf8 && action % 8 == 7 && !typed.empty() &&
           static_cast<unsigned char>(typed.back()) >= 0x80) {
         // The last byte of a character that the editor shows byte by byte.
         form.Memo1().TypeBytes(std::string(typed.substr(0, typed.size() - 1)));
       }
       final_text = form.Memo1().Text();
-      untouched = text_form == TextForm::kUtf8 ? form.Memo1().Utf8Text() == shown_bytes
+      untouched = text_form == TextForm::kUtf8 ? form.Memo1().Bytes() == shown_bytes
                                                : final_text == loaded.text;
       const ref::Bytes form_bytes = ref::EncodeUtf8Form(final_text);
       not_ansi = !ref::KeepsEveryCharacter(dide::TextEncoding::ANSI(), final_text) ||

@@ -349,11 +349,12 @@ class ControlsTest : public QObject {
     const std::u16string shown = window.Memo1().Text();
     test::TempDir dir;
     for (const TextEncoding* encoding : {&TextEncoding::UTF8(), &TextEncoding::ANSI()}) {
-      const TextEncoding* used = nullptr;
       QVERIFY(Lines(window.Memo1())
-                  .SaveToFileKeepingEveryCharacter(test::ToPath(dir / "f"), *encoding, &used)
+                  .SaveToFileKeepingEveryCharacter(test::ToPath(dir / "f"), *encoding)
                   .IsOk());
-      const test::Bytes expected = reference::FileBytes(*used, shown);
+      const TextEncoding& used =
+          reference::KeepsEveryCharacter(*encoding, shown) ? *encoding : TextEncoding::UTF8();
+      const test::Bytes expected = reference::FileBytes(used, shown);
       QCOMPARE(test::HexOf(test::ReadBytes(dir / "f")), test::HexOf(expected));
     }
   }
@@ -529,17 +530,38 @@ class ControlsTest : public QObject {
     QVERIFY(memo1.horizontalScrollBar()->maximum() + memo1.viewport()->width() >= width);
   }
 
-  void repaintSuspensionNests() {
+  // Each edit the user makes is told as it happens, in bytes of the text;
+  // a load is none.
+  void editsAreToldAsTheyHappen() {
+    struct Listener final : TextEditListener {
+      void TextEdited(std::size_t position, std::size_t removed,
+                      std::span<const std::byte> inserted) override {
+        const auto* p = reinterpret_cast<const char*>(inserted.data());
+        told += QStringLiteral("%1-%2+%3;")
+                    .arg(position)
+                    .arg(removed)
+                    .arg(QString::fromUtf8(p, static_cast<qsizetype>(inserted.size())));
+      }
+      void TextChanged() override { told += QStringLiteral("changed;"); }
+      QString told;
+    } listener;
     MainWindow window;
-    Memo& memo1 = Memo1Of(window);
-    window.Memo1().SuspendRepaint();
-    window.Memo1().SuspendRepaint();
-    window.Memo1().ResumeRepaint();
-    QVERIFY(!memo1.updatesEnabled());
-    window.Memo1().ResumeRepaint();
-    QVERIFY(memo1.updatesEnabled());
-    window.Memo1().ResumeRepaint();  // one resume too many changes nothing
-    QVERIFY(memo1.updatesEnabled());
+    ShowActive(window);
+    window.Memo1().SetEditListener(&listener);
+    test::TempDir dir;
+    test::WriteBytes(dir / "f", {0xEF, 0xBB, 0xBF, 'a', 'b'});
+    QVERIFY(Lines(window.Memo1()).LoadFromFile(test::ToPath(dir / "f")).IsOk());
+    Select(Memo1Of(window), 1, 1);
+    QTest::keyClick(window.windowHandle(), Qt::Key_X);
+    QKeyEvent japanese(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("日"));
+    QApplication::sendEvent(&Memo1Of(window), &japanese);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Backspace);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(listener.told, QStringLiteral("1-0+x;2-0+日;2-3+;2-0+日;"));
+    window.Memo1().SetEditListener(nullptr);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Y);
+    QCOMPARE(listener.told, QStringLiteral("1-0+x;2-0+日;2-3+;2-0+日;"));
+    QCOMPARE(window.Memo1().Text(), u"ax日yb");
   }
 
   // The editor's keys: a plain text control's, nothing of a code editor's.

@@ -123,12 +123,9 @@ class ExactTextTest : public QObject {
     const std::u16string shown = ref::DecodeUtf8Lenient(std::span(p, left.size()), true);
     QCOMPARE(test::Q(control.Text()), test::Q(shown));
 
-    const TextEncoding* used = nullptr;
-    QVERIFY(lines
-                .SaveToFileKeepingEveryCharacter(test::ToPath(dir / "out.txt"),
-                                                 TextEncoding::ANSI(), &used)
-                .IsOk());
-    QCOMPARE(used, &TextEncoding::UTF8());
+    QVERIFY(
+        lines.SaveToFileKeepingEveryCharacter(test::ToPath(dir / "out.txt"), TextEncoding::ANSI())
+            .IsOk());
     QCOMPARE(HexOf(test::ReadBytes(dir / "out.txt")),
              HexOf(ref::FileBytes(TextEncoding::UTF8(), shown)));
   }

@@ -1,6 +1,6 @@
 // A save made chunk by chunk, on real files: the file must hold exactly the
 // bytes of the whole text encoded at once (with the same choice of encoding
-// and mark), whatever parts the control hands over, wherever a chunk ends: a
+// and mark), whatever the chunk size, wherever a chunk ends: a
 // surrogate pair or a CR LF pair across a chunk's end, a character that only
 // UTF-8 keeps in a late chunk, an empty text, a write that fails halfway.
 
@@ -12,6 +12,7 @@
 
 #include "sys/AnsiCodePage.h"
 #include "tests/fuzz/Reference.h"
+#include "tests/support/PlainControl.h"
 #include "tests/unit/TempDir.h"
 #include "text/AnsiCodec.h"
 #include "text/Lines.h"
@@ -30,39 +31,16 @@ namespace {
 
 using test::Bytes;
 using test::ListFolder;
+using test::PlainControl;
 using test::ReadBytes;
 using test::TempDir;
 using test::ToPath;
 using test::WriteBytes;
 
-constexpr std::size_t kChunk = TextChunks::kSaveChunkUnits;
+constexpr std::size_t kChunk = kSaveChunkUnits;
 // Halves of a surrogate pair, to stand alone.
 const std::u16string kHigh(1, char16_t{0xD800});
 const std::u16string kLow(1, char16_t{0xDC00});
-
-// A control that hands its text over in parts of a fixed size, as a
-// platform's control may.
-class PartedControl final : public TextControl {
- public:
-  PartedControl(std::u16string held, std::size_t part_units)
-      : held_(std::move(held)), part_units_(part_units) {}
-
-  std::u16string Text() const override { return held_; }
-  bool ReplaceText(std::u16string) override { return false; }
-  void SuspendRepaint() override {}
-  void ResumeRepaint() override {}
-  void ReadTextInParts(TextPartSink& sink) const override {
-    const std::u16string_view held = held_;
-    for (std::size_t at = 0; at < held.size(); at += part_units_) {
-      if (!sink.TakePart(held.substr(at, part_units_)))
-        return;
-    }
-  }
-
- private:
-  std::u16string held_;
-  std::size_t part_units_;
-};
 
 Bytes ToBytes(std::span<const std::byte> bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -82,8 +60,8 @@ reference::Encoded WholeText(const TextEncoding& encoding, std::u16string_view t
 
 // What a save of the whole text at once writes: the preferred encoding, or
 // UTF-8 where that would lose a character or read back as marked.
-Bytes WholeSave(std::u16string_view text, const TextEncoding& preferred, bool keep_every_character,
-                const TextEncoding** used) {
+Bytes WholeSave(std::u16string_view text, const TextEncoding& preferred,
+                bool keep_every_character) {
   const TextEncoding* encoding = &preferred;
   reference::Encoded encoded = WholeText(preferred, text);
   if (keep_every_character && preferred != TextEncoding::UTF8() &&
@@ -92,7 +70,6 @@ Bytes WholeSave(std::u16string_view text, const TextEncoding& preferred, bool ke
     encoding = &TextEncoding::UTF8();
     encoded = WholeText(TextEncoding::UTF8(), text);
   }
-  *used = encoding;
   Bytes bytes = ToBytes(encoding->Mark());
   bytes.insert(bytes.end(), encoded.bytes.begin(), encoded.bytes.end());
   return bytes;
@@ -176,27 +153,23 @@ TEST_P(ChunkedSaveTest, FileHoldsWhatTheWholeTextEncodedAtOnceGives) {
   const SaveCase& c = GetParam();
   if (c.only_at != 0 && TextEncoding::ANSI().CodePage() != c.only_at)
     GTEST_SKIP() << "needs code page " << c.only_at;
-  const TextEncoding* expected_used = nullptr;
-  const Bytes expected = WholeSave(c.text, c.preferred(), c.keep_every_character, &expected_used);
+  const Bytes expected = WholeSave(c.text, c.preferred(), c.keep_every_character);
 
-  for (const std::size_t part :
-       {std::size_t{1}, std::size_t{7}, kChunk - 1, kChunk + 1, std::size_t{1} << 30}) {
-    if (part == 1 && c.text.size() > 2 * kChunk)
-      continue;  // long texts a unit at a time would only take long
-    SCOPED_TRACE(testing::Message() << "parts of " << part);
+  for (const std::size_t chunk :
+       {std::size_t{2}, std::size_t{7}, kChunk - 1, kChunk + 1, std::size_t{0}}) {
+    if (chunk == 2 && c.text.size() > 2 * kChunk)
+      continue;  // long texts a unit or two at a time would only take long
+    SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
     TempDir dir;
     WriteBytes(dir / "f", {'o', 'l', 'd'});
-    PartedControl control(c.text, part);
+    PlainControl control(c.text);
+    control.SetChunkSize(chunk);
     Lines lines(control);
-    const TextEncoding* used = nullptr;
     const sys::Status status =
         c.keep_every_character
-            ? lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), c.preferred(), &used)
+            ? lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), c.preferred())
             : lines.SaveToFile(ToPath(dir / "f"), c.preferred());
     ASSERT_TRUE(status.IsOk()) << status.Message();
-    if (c.keep_every_character) {
-      EXPECT_EQ(used, expected_used);
-    }
     EXPECT_EQ(ReadBytes(dir / "f"), expected);
     EXPECT_EQ(ListFolder(dir.Path()), std::vector<std::string>{"f"});
   }
@@ -204,10 +177,10 @@ TEST_P(ChunkedSaveTest, FileHoldsWhatTheWholeTextEncodedAtOnceGives) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChunkedSaveTest, testing::ValuesIn(SaveCases()));
 
-TEST(ChunkedSave, AControlThatHandsOverNothingSavesAnEmptyText) {
+TEST(ChunkedSave, AnEmptyTextSavesTheMarkAlone) {
   TempDir dir;
   WriteBytes(dir / "f", {'o', 'l', 'd'});
-  PartedControl control(u"", 1);
+  PlainControl control;
   ASSERT_TRUE(Lines(control).SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).IsOk());
   EXPECT_EQ(ReadBytes(dir / "f"), (Bytes{0xEF, 0xBB, 0xBF}));
 }
@@ -238,7 +211,7 @@ TEST(ChunkedSave, AWriteThatFailsHalfwayLeavesTheFileAsItWas) {
   const Case cases[] = {
       {"in the first encoding", MixedText(8 * kChunk)},
       // A lone surrogate has exact bytes in no ANSI code page.
-      {"after the file began again as UTF-8", MixedText(8 * kChunk, kHigh, kChunk + kChunk / 4)},
+      {"in UTF-8 for a lone surrogate", MixedText(8 * kChunk, kHigh, kChunk + kChunk / 4)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,7 +219,7 @@ TEST(ChunkedSave, AWriteThatFailsHalfwayLeavesTheFileAsItWas) {
     const Bytes old{'o', 'l', 'd'};
     WriteBytes(dir / "VUV_TEMP.TXT", old);
     const int kind = WithFileSizeLimit(limit, [&] {
-      PartedControl control(c.text, kChunk / 3);
+      PlainControl control(c.text);
       return static_cast<int>(
           Lines(control)
               .SaveToFileKeepingEveryCharacter(ToPath(dir / "VUV_TEMP.TXT"), TextEncoding::ANSI())
@@ -260,9 +233,9 @@ TEST(ChunkedSave, AWriteThatFailsHalfwayLeavesTheFileAsItWas) {
 
 #endif
 
-// The chunks themselves: joined they are the text in its CR LF form; none
-// but the last is shorter than a chunk less one unit or longer than the
-// buffer; none ends between the halves of a pair or of a CR LF.
+// The chunks themselves: joined they are the text; none but the last is
+// shorter than a chunk less one unit or longer than a chunk; none ends
+// between the halves of a pair or of a CR LF.
 TEST(TextChunks, ChunksNeverSplitAPairAndJoinUpToTheText) {
   const std::u16string texts[] = {
       u"ab\U0001F600cd\U0001F600\U0001F600e\r\nf\r\n\r\ng\U0001F600\r\n",
@@ -272,31 +245,26 @@ TEST(TextChunks, ChunksNeverSplitAPairAndJoinUpToTheText) {
   };
   for (const std::u16string& text : texts) {
     for (std::size_t chunk_units = 2; chunk_units <= 5; ++chunk_units) {
-      for (std::size_t part = 1; part <= text.size(); ++part) {
-        std::vector<std::u16string> chunks;
-        TextChunks chunker(chunk_units, [&](std::u16string_view chunk) {
-          chunks.emplace_back(chunk);
-          return true;
-        });
-        PartedControl(text, part).ReadTextInParts(chunker);
-        ASSERT_TRUE(chunker.Finish());
+      std::vector<std::u16string> chunks;
+      ASSERT_TRUE(ForEachChunk(text, chunk_units, [&](std::u16string_view chunk) {
+        chunks.emplace_back(chunk);
+        return true;
+      }));
 
-        std::u16string joined;
-        for (std::size_t i = 0; i < chunks.size(); ++i) {
-          SCOPED_TRACE(testing::Message()
-                       << "chunks of " << chunk_units << ", parts of " << part << ", chunk " << i);
-          joined += chunks[i];
-          EXPECT_LE(chunks[i].size(), chunk_units);
-          if (i + 1 == chunks.size())
-            continue;
-          EXPECT_GE(chunks[i].size(), chunk_units - 1);
-          const char16_t last = chunks[i].back();
-          const char16_t next = chunks[i + 1].front();
-          EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF);
-          EXPECT_FALSE(last == u'\r' && next == u'\n');
-        }
-        EXPECT_EQ(joined, text);
+      std::u16string joined;
+      for (std::size_t i = 0; i < chunks.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "chunks of " << chunk_units << ", chunk " << i);
+        joined += chunks[i];
+        EXPECT_LE(chunks[i].size(), chunk_units);
+        if (i + 1 == chunks.size())
+          continue;
+        EXPECT_GE(chunks[i].size(), chunk_units - 1);
+        const char16_t last = chunks[i].back();
+        const char16_t next = chunks[i + 1].front();
+        EXPECT_FALSE(last >= 0xD800 && last <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF);
+        EXPECT_FALSE(last == u'\r' && next == u'\n');
       }
+      EXPECT_EQ(joined, text);
     }
   }
 }
@@ -304,9 +272,7 @@ TEST(TextChunks, ChunksNeverSplitAPairAndJoinUpToTheText) {
 TEST(TextChunks, ATakerThatStopsGetsNoMore) {
   const std::u16string text(100, u'a');
   int calls = 0;
-  TextChunks chunker(8, [&](std::u16string_view) { return ++calls < 3; });
-  PartedControl(text, 5).ReadTextInParts(chunker);
-  EXPECT_FALSE(chunker.Finish());
+  EXPECT_FALSE(ForEachChunk(text, 8, [&](std::u16string_view) { return ++calls < 3; }));
   EXPECT_EQ(calls, 3);
 }
 

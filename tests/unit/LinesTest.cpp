@@ -5,17 +5,17 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/PlainControl.h"
 #include "tests/unit/TempDir.h"
-#include "tests/unit/TestControl.h"
 #include "text/Lines.h"
 
 namespace dide {
 namespace {
 
 using test::Bytes;
+using test::PlainControl;
 using test::ReadBytes;
 using test::TempDir;
-using test::TestControl;
 using test::ToPath;
 using test::WriteBytes;
 
@@ -57,7 +57,7 @@ TEST_P(LoadFromFileTest, DetectsDecodesAndNormalises) {
     GTEST_SKIP() << "needs code page " << c.only_at;
   TempDir dir;
   WriteBytes(dir / "file", c.file);
-  TestControl control(u"old text");
+  PlainControl control(u"old text");
   Lines lines(control);
   LoadReport report;
   ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "file"), &report).IsOk());
@@ -65,9 +65,7 @@ TEST_P(LoadFromFileTest, DetectsDecodesAndNormalises) {
   EXPECT_EQ(control.Text(), c.text);
   EXPECT_EQ(lines.Count(), c.count);
   EXPECT_EQ(report.complete, c.complete);
-  // One replacement, one repaint at the end.
-  EXPECT_EQ(control.Replacements(), 1);
-  EXPECT_EQ(control.Repaints(), 1);
+  EXPECT_EQ(control.Loads(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +157,7 @@ TEST(Lines, CountAndLinesFollowTheText) {
       {u"a\nb", 1, u"a\nb", u""},  // only CR LF separates lines
   };
   for (const Case& c : cases) {
-    TestControl control(c.text);
+    PlainControl control(c.text);
     Lines lines(control);
     EXPECT_EQ(lines.Count(), c.count);
     EXPECT_EQ(lines[0], c.line0);
@@ -171,7 +169,7 @@ TEST(Lines, CountAndLinesFollowTheText) {
 
 TEST(Lines, ALongLineReadsAsItsFirst4096CodeUnits) {
   const std::u16string line(5000, u'w');
-  TestControl control(line + u"\r\nnext");
+  PlainControl control(line + u"\r\nnext");
   Lines lines(control);
   EXPECT_EQ(lines[0], line.substr(0, 4096));
   EXPECT_EQ(lines[1], u"next");
@@ -193,12 +191,12 @@ TEST(Lines, AddAppendsALine) {
       {u"x\r\n", u"a\nb", u"x\r\na\nb\r\n", 1},  // breaks inside the line stay
   };
   for (const Case& c : cases) {
-    TestControl control(c.before);
+    PlainControl control(c.before);
     Lines lines(control);
     EXPECT_EQ(lines.Add(c.added), c.index);
     EXPECT_EQ(control.Text(), c.after);
   }
-  TestControl control(u"x");
+  PlainControl control(u"x");
   Lines lines(control);
   lines.Add(u"");
   EXPECT_EQ(lines.Count(), 2);
@@ -208,7 +206,7 @@ TEST(Lines, AddAppendsALine) {
 TEST(Lines, ClearEmptiesTheTextAndKeepsTheEncoding) {
   TempDir dir;
   WriteBytes(dir / "f", {0xFF, 0xFE, 0x41, 0x00});
-  TestControl control;
+  PlainControl control;
   Lines lines(control);
   ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
   lines.Clear();
@@ -216,27 +214,17 @@ TEST(Lines, ClearEmptiesTheTextAndKeepsTheEncoding) {
   EXPECT_EQ(lines.Encoding(), &TextEncoding::Unicode());
 }
 
-TEST(Lines, EqualTextIsNotSetAgain) {
-  TempDir dir;
-  WriteBytes(dir / "f", {'a', '\n', 'b'});
-  TestControl control(u"a\r\nb");
-  Lines lines(control);
-  ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
-  EXPECT_EQ(control.Replacements(), 0);
-  EXPECT_EQ(lines.Encoding(), &TextEncoding::ANSI());
-}
-
 TEST(Lines, AFailedOpenChangesNothing) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder");
   for (const char* name : {"missing", "folder"}) {
-    TestControl control(u"kept");
+    PlainControl control(u"kept");
     Lines lines(control);
     EXPECT_FALSE(lines.LoadFromFile(ToPath(dir / name)).IsOk()) << name;
     EXPECT_EQ(control.Text(), u"kept");
     EXPECT_EQ(lines.Encoding(), nullptr);
   }
-  TestControl control;
+  PlainControl control;
   Lines lines(control);
   EXPECT_EQ(lines.LoadFromFile(ToPath(dir / "missing")).Kind(), sys::ErrorKind::kNotFound);
   EXPECT_EQ(lines.LoadFromFile(ToPath(dir / "folder")).Kind(), sys::ErrorKind::kIsFolder);
@@ -245,9 +233,9 @@ TEST(Lines, AFailedOpenChangesNothing) {
 TEST(Lines, AFailureAfterDetectionKeepsTheNewEncodingAndTheOldText) {
   TempDir dir;
   WriteBytes(dir / "f", {0xEF, 0xBB, 0xBF, 'n', 'e', 'w'});
-  TestControl control(u"old");
+  PlainControl control(u"old");
   Lines lines(control);
-  control.RefuseTexts(true);
+  control.SetCapacity(0);
   const sys::Status status = lines.LoadFromFile(ToPath(dir / "f"));
   EXPECT_EQ(status.Kind(), sys::ErrorKind::kOutOfMemory);
   EXPECT_EQ(control.Text(), u"old");
@@ -274,7 +262,7 @@ TEST_P(SaveToFileTest, WritesTheMarkThenTheWholeText) {
     GTEST_SKIP() << "needs code page " << c.only_at;
   TempDir dir;
   WriteBytes(dir / "f", {'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'});
-  TestControl control(c.text);
+  PlainControl control(c.text);
   Lines lines(control);
   ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), c.encoding()).IsOk());
   EXPECT_EQ(ReadBytes(dir / "f"), c.encoding() == TextEncoding::ANSI() ? AnsiFile(c.file) : c.file);
@@ -316,7 +304,7 @@ TEST(Lines, ASecondMarkSurvivesALoadAndASave) {
   TempDir dir;
   const Bytes file = {0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0x41};
   WriteBytes(dir / "f", file);
-  TestControl control;
+  PlainControl control;
   Lines lines(control);
   ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
   ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).IsOk());
@@ -326,7 +314,7 @@ TEST(Lines, ASecondMarkSurvivesALoadAndASave) {
 TEST(Lines, ASaveKeepsTheRecordedEncoding) {
   TempDir dir;
   WriteBytes(dir / "f", {0xFF, 0xFE, 0x41, 0x00});
-  TestControl control;
+  PlainControl control;
   Lines lines(control);
   ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f")).IsOk());
   ASSERT_TRUE(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::ANSI()).IsOk());
@@ -340,7 +328,7 @@ TEST(Lines, ASaveOverAReadOnlyFileFailsAndKeepsItsBytes) {
   std::filesystem::permissions(dir / "f", std::filesystem::perms::owner_read |
                                               std::filesystem::perms::group_read |
                                               std::filesystem::perms::others_read);
-  TestControl control(u"new");
+  PlainControl control(u"new");
   Lines lines(control);
   EXPECT_EQ(lines.SaveToFile(ToPath(dir / "f"), TextEncoding::UTF8()).Kind(),
             sys::ErrorKind::kReadOnly);
@@ -351,35 +339,30 @@ TEST(Lines, KeepingEveryCharacterFallsBackToUtf8) {
   struct Case {
     std::uint32_t code_page;
     std::u16string text;
-    const TextEncoding& (*used)();
     Bytes file;
   };
   const Case cases[] = {
-      {932, u"\u3042", TextEncoding::ANSI, {0x82, 0xA0}},
-      {932, u"a\U0001F600", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
+      {932, u"\u3042", {0x82, 0xA0}},
+      {932, u"a\U0001F600", {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
       // best fit would be "c"
-      {932, u"\u00A9", TextEncoding::UTF8, {0xEF, 0xBB, 0xBF, 0xC2, 0xA9}},
-      {932, u"", TextEncoding::ANSI, {}},
+      {932, u"\u00A9", {0xEF, 0xBB, 0xBF, 0xC2, 0xA9}},
+      {932, u"", {}},
       // At 65001 ANSI is UTF-8 with its mark; only a lone surrogate, which
       // UTF-8 cannot hold, makes it UTF8.
-      {65001, u"a\U0001F600", TextEncoding::ANSI, {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
+      {65001, u"a\U0001F600", {0xEF, 0xBB, 0xBF, 'a', 0xF0, 0x9F, 0x98, 0x80}},
       {65001,
        u"a" + std::u16string(1, char16_t(0xD800)),
-       TextEncoding::UTF8,
        {0xEF, 0xBB, 0xBF, 'a', 0xEF, 0xBF, 0xBD}},
-      {65001, u"", TextEncoding::ANSI, {0xEF, 0xBB, 0xBF}},
+      {65001, u"", {0xEF, 0xBB, 0xBF}},
   };
   for (const Case& c : cases) {
     if (SkippedHere(c.code_page))
       continue;
     TempDir dir;
-    TestControl control(c.text);
+    PlainControl control(c.text);
     Lines lines(control);
-    const TextEncoding* used = nullptr;
     ASSERT_TRUE(
-        lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), TextEncoding::ANSI(), &used)
-            .IsOk());
-    EXPECT_EQ(used, &c.used());
+        lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f"), TextEncoding::ANSI()).IsOk());
     EXPECT_EQ(ReadBytes(dir / "f"), c.file);
   }
 }
@@ -406,7 +389,7 @@ TEST(SaveToFileIfItHolds, WritesOnlyAnExactText) {
     TempDir dir;
     const Bytes old = {'o', 'l', 'd'};
     WriteBytes(dir / "f", old);
-    TestControl control(c.text);
+    PlainControl control(c.text);
     bool held = !c.held;
     ASSERT_TRUE(
         Lines(control).SaveToFileIfItHolds(ToPath(dir / "f"), TextEncoding::ANSI(), held).IsOk());

@@ -6,15 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/Reference.h"
+#include "tests/support/PlainControl.h"
 #include "tests/unit/TempDir.h"
-#include "tests/unit/Utf8TestControl.h"
 #include "text/Lines.h"
 #include "text/Utf8Form.h"
 #include "text/Utf8FormChunks.h"
@@ -26,10 +28,11 @@ namespace {
 
 namespace ref = reference;
 using test::Bytes;
+using test::PlainControl;
 using test::ReadBytes;
 using test::TempDir;
+using test::TextForm;
 using test::ToPath;
-using test::Utf8TestControl;
 using test::WriteBytes;
 
 std::string AsString(const Bytes& bytes) {
@@ -49,6 +52,13 @@ Bytes Utf16(std::u16string_view text, bool little_endian) {
               ref::EncodeUtf16(text, little_endian)});
 }
 const Bytes kMark = {0xEF, 0xBB, 0xBF};
+
+// A control of the Linux editor's form holding `bytes`.
+PlainControl Utf8Control(std::string bytes = {}) {
+  PlainControl control(TextForm::kUtf8);
+  control.TypeBytes(std::move(bytes));
+  return control;
+}
 const std::u16string kD800(1, char16_t{0xD800});
 const std::u16string kDBFF(1, char16_t{0xDBFF});
 const std::u16string kDC00(1, char16_t{0xDC00});
@@ -92,6 +102,9 @@ std::vector<LoadCase> LoadCases() {
       {"UTF-16 cut at U+0000", Utf16(std::u16string(u"ab\0cd", 5), true)},
       {"UTF-16 odd last byte", Cat({Utf16(u"ab", true), Bytes{0x41}})},
       {"no mark, plain ASCII", AsBytes("plain\ntext\r")},
+      {"no mark, ill-formed",
+       Bytes{'a', 0xE6, 0x97, '\n', 0xC0, 0x80, 'b', 0xED, 0xA0, 0x80, '\r'}},
+      {"no mark, ill-formed, cut at U+0000", Bytes{0xFF, 'a', '\r', 0x00, 0xFF}},
   };
 }
 
@@ -100,16 +113,15 @@ TEST(Utf8FormLoad, FilesLoadAsTheReferenceSays) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteBytes(dir / "f.txt", c.file);
-    Utf8TestControl control("old");
+    PlainControl control = Utf8Control("old");
     Lines lines(control);
     LoadReport report;
     ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f.txt"), &report).IsOk());
     const Expected expected = ExpectedLoad(c.file);
-    EXPECT_EQ(control.Utf8Text(), expected.bytes);
+    EXPECT_EQ(control.Bytes(), expected.bytes);
     EXPECT_EQ(report.complete, expected.complete);
     EXPECT_EQ(lines.Encoding(), expected.encoding);
     EXPECT_EQ(control.Loads(), 1);
-    EXPECT_EQ(control.Repaints(), 1);
     EXPECT_TRUE(control.ReservedBeforeFirstPiece());
     EXPECT_EQ(control.Reserved(), expected.bytes.size());
   }
@@ -145,14 +157,55 @@ TEST(Utf8FormLoad, EveryPieceEdgeGivesTheSameText) {
       const Expected expected = ExpectedLoad(file);
       const std::size_t mark = expected.encoding->Mark().size();
       for (std::size_t piece : {8, 9, 13, 16, 31}) {
-        Utf8TestControl control;
+        PlainControl control(TextForm::kUtf8);
+        control.SetPieceSize(piece);
         Bytes body(file.begin() + static_cast<std::ptrdiff_t>(mark), file.end());  // given back
-        const Utf8FormLoadResult result = LoadUtf8Form(
-            *expected.encoding, std::as_writable_bytes(std::span(body)), control, piece);
+        const LoadResult result =
+            control.Load(*expected.encoding, std::as_writable_bytes(std::span(body)));
         ASSERT_TRUE(result.taken);
-        ASSERT_EQ(control.Utf8Text(), expected.bytes) << "round " << round << ", piece " << piece;
+        ASSERT_EQ(control.Bytes(), expected.bytes) << "round " << round << ", piece " << piece;
         EXPECT_EQ(result.complete, expected.complete);
         EXPECT_EQ(control.Reserved(), expected.bytes.size());
+      }
+    }
+  }
+}
+
+// The file's bytes handed over in pieces of their own, cut anywhere: the same
+// text as in one piece, whatever the cuts.
+TEST(Utf8FormLoad, BytesGivenInPiecesGiveTheSameText) {
+  std::mt19937 random(31);
+  std::vector<Bytes> files;
+  for (const LoadCase& c : LoadCases())
+    files.push_back(c.file);
+  for (int round = 0; round < 60; ++round) {
+    const std::u16string text = RandomText(random, 10 + round);
+    files.push_back(Utf16(text, round % 2 == 0));
+    if (ref::KeepsEveryCharacter(TextEncoding::UTF8(), text))
+      files.push_back(Cat({kMark, ref::EncodeUtf8(text)}));
+  }
+  for (const Bytes& file : files) {
+    const Expected expected = ExpectedLoad(file);
+    const std::size_t mark = ref::Detect(file).mark_size;
+    for (const std::size_t given : {1, 2, 3, 5, 7}) {
+      PlainControl control(TextForm::kUtf8);
+      control.SetPieceSize(8);
+      Bytes body(file.begin() + static_cast<std::ptrdiff_t>(mark), file.end());
+      const std::unique_ptr<TextLoad> load = control.BeginLoad(*expected.encoding, body.size());
+      for (std::size_t at = 0; at < body.size(); at += given) {
+        const std::size_t size = std::min(given, body.size() - at);
+        ASSERT_TRUE(load->Append(std::as_writable_bytes(std::span(body.data() + at, size))));
+      }
+      const LoadResult result = load->Finish();
+      ASSERT_TRUE(result.taken);
+      ASSERT_EQ(control.Bytes(), expected.bytes)
+          << testing::PrintToString(file) << " in pieces of " << given;
+      // A UTF-16 file's odd last byte is left out of the text; the line
+      // list, not the control, counts it as not shown.
+      const bool utf16 = *expected.encoding == TextEncoding::Unicode() ||
+                         *expected.encoding == TextEncoding::BigEndianUnicode();
+      if (!(utf16 && body.size() % 2 != 0)) {
+        EXPECT_EQ(result.complete, expected.complete);
       }
     }
   }
@@ -165,14 +218,14 @@ TEST(Utf8FormLoad, ABigTextComesInManyAppendsAtItsExactSize) {
     body += line + "\n";  // LF breaks: made CR LF on the way
   TempDir dir;
   WriteBytes(dir / "big.txt", Cat({kMark, AsBytes(body)}));
-  Utf8TestControl control;
+  PlainControl control(TextForm::kUtf8);
   Lines lines(control);
   LoadReport report;
   ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "big.txt"), &report).IsOk());
   EXPECT_TRUE(report.complete);
   EXPECT_GT(control.Appends(), 8u);
-  EXPECT_EQ(control.Reserved(), control.Utf8Text().size());
-  EXPECT_EQ(control.Utf8Text(),
+  EXPECT_EQ(control.Reserved(), control.Bytes().size());
+  EXPECT_EQ(control.Bytes(),
             AsString(ref::EncodeUtf8Form(ref::Load(ReadBytes(dir / "big.txt")).text)));
 }
 
@@ -189,17 +242,14 @@ TEST(Utf8FormLoad, AControlOutOfMemoryKeepsItsOldText) {
        {Shortage{"reservation refused", true, false}, Shortage{"a piece refused", false, false},
         Shortage{"an allocation failed", true, true}}) {
     SCOPED_TRACE(shortage.name);
-    Utf8TestControl control("old text");
+    PlainControl control = Utf8Control("old text");
     control.SetCapacity(5, shortage.at_reservation, shortage.throws);
     Lines lines(control);
     const sys::Status status = lines.LoadFromFile(ToPath(dir / "f.txt"));
     EXPECT_EQ(status.Kind(), sys::ErrorKind::kOutOfMemory);
-    EXPECT_EQ(control.Utf8Text(), "old text");
+    EXPECT_EQ(control.Bytes(), "old text");
     EXPECT_EQ(lines.Encoding(), &TextEncoding::Unicode());
     EXPECT_EQ(control.Loads(), 0);
-    // and draws again
-    EXPECT_FALSE(control.Suspended());
-    EXPECT_EQ(control.Repaints(), 1);
   }
 }
 
@@ -306,8 +356,8 @@ std::string RandomControlBytes(std::mt19937& random, std::size_t length) {
 
 TEST(Utf8FormSave, ChunksGiveTheReferenceBytesAtEveryEdge) {
   std::mt19937 random(21);
-  const TextEncoding* encodings[] = {&TextEncoding::UTF8(), &TextEncoding::Unicode(),
-                                     &TextEncoding::BigEndianUnicode()};
+  // The encodings that write this form: ANSI is UTF-8 on Linux.
+  const TextEncoding* encodings[] = {&TextEncoding::UTF8(), &TextEncoding::ANSI()};
   for (int round = 0; round < 200; ++round) {
     const std::string bytes = RandomControlBytes(random, 10 + round);
     bool read_exact = true;
@@ -357,28 +407,22 @@ TEST(Utf8FormSave, LeftoversOfCharactersAreWrittenAsReplacement) {
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    Utf8TestControl control(c.control);
+    PlainControl control = Utf8Control(c.control);
     Lines lines(control);
-    const TextEncoding* used = nullptr;
     ASSERT_TRUE(
-        lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f.txt"), TextEncoding::UTF8(), &used)
-            .IsOk());
+        lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f.txt"), TextEncoding::UTF8()).IsOk());
     EXPECT_EQ(ReadBytes(dir / "f.txt"), Cat({kMark, c.utf8}));
-    EXPECT_EQ(used, &TextEncoding::UTF8());
   }
 }
 
 TEST(Utf8FormSave, TheKeepEveryCharacterRuleSeesLostCharacters) {
-  // In an encoding other than UTF-8, a text with a character the save could
-  // not keep begins again in UTF-8 with its mark.
+  // ANSI, UTF-8 with its mark here, writes a character the save could not
+  // keep as UTF-8 does.
   TempDir dir;
-  Utf8TestControl control("ok \xED\xA0");
+  PlainControl control = Utf8Control("ok \xED\xA0");
   Lines lines(control);
-  const TextEncoding* used = nullptr;
   ASSERT_TRUE(
-      lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f.txt"), TextEncoding::ANSI(), &used)
-          .IsOk());
-  EXPECT_EQ(used, &TextEncoding::UTF8());
+      lines.SaveToFileKeepingEveryCharacter(ToPath(dir / "f.txt"), TextEncoding::ANSI()).IsOk());
   EXPECT_EQ(ReadBytes(dir / "f.txt"), Cat({kMark, AsBytes("ok \xEF\xBF\xBD\xEF\xBF\xBD")}));
 }
 
@@ -387,7 +431,7 @@ TEST(Utf8FormSave, AFileLoadedAndSavedComesBackAsTheReferenceWritesIt) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     WriteBytes(dir / "in.txt", c.file);
-    Utf8TestControl control;
+    PlainControl control(TextForm::kUtf8);
     Lines lines(control);
     ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "in.txt")).IsOk());
     ASSERT_TRUE(lines
@@ -402,13 +446,13 @@ TEST(Utf8FormSave, AFileLoadedAndSavedComesBackAsTheReferenceWritesIt) {
 }
 
 TEST(Utf8FormLines, TheLineListWorksOnTheControlsText) {
-  Utf8TestControl control;
+  PlainControl control(TextForm::kUtf8);
   Lines lines(control);
   EXPECT_EQ(lines.Add(u"10"), 0);
   EXPECT_EQ(lines.Add(u"日本"), 1);
   EXPECT_EQ(lines.Count(), 2);
   EXPECT_EQ(lines[1], u"日本");
-  EXPECT_EQ(control.Utf8Text(), "10\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n");
+  EXPECT_EQ(control.Bytes(), "10\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n");
 }
 
 TEST(Utf8Breaks, TheFastFormMatchesTheScalarOneAtEveryBlockEdge) {

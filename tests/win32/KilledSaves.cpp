@@ -3,7 +3,7 @@
 #include "app/Unit1.h"
 #include "sys/Files.h"
 #include "tests/fault/KillTexts.h"
-#include "tests/fuzz/PlainForm.h"
+#include "tests/support/PlainForm.h"
 #include "tests/unit/SaveBytes.h"
 #include "text/Lines.h"
 #include "text/TextEncoding.h"

@@ -152,7 +152,7 @@ TEST_F(MainWindowTest, TheEditorAndTheBufferHoldTheirTextsAndTheirFont) {
   EXPECT_EQ(window_->Memo1().Text(), u"Memo1");
   EXPECT_EQ(window_->MemoT().Text(), u"MemoT");
   const std::u16string text = u"一行目\r\n\r\nline 3 \t end\r\n";
-  for (TextControl* control : {&window_->Memo1(), &window_->MemoT()}) {
+  for (EditControl* control : {&window_->Memo1(), &window_->MemoT()}) {
     ASSERT_TRUE(control->ReplaceText(text));
     EXPECT_EQ(control->Text(), text);
     ASSERT_TRUE(control->ReplaceText(u""));
@@ -168,17 +168,15 @@ TEST_F(MainWindowTest, TheEditorAndTheBufferHoldTheirTextsAndTheirFont) {
   EXPECT_EQ(font.lfWeight, FW_NORMAL);
 }
 
-TEST_F(MainWindowTest, RepaintSuspendedAndResumedLeavesTheBufferHidden) {
+TEST_F(MainWindowTest, ALoadDrawnOnceLeavesTheBufferHidden) {
   window_->Show(SW_SHOWNORMAL);
   HWND memo1 = FindWindowExW(Handle(), nullptr, L"Edit", nullptr);
   HWND memot = FindWindowExW(Handle(), memo1, L"Edit", nullptr);
   ASSERT_NE(memot, nullptr);
-  for (TextControl* control : {&window_->Memo1(), &window_->MemoT()}) {
-    control->SuspendRepaint();
-    control->SuspendRepaint();
-    ASSERT_TRUE(control->ReplaceText(u"x"));
-    control->ResumeRepaint();
-    control->ResumeRepaint();
+  for (EditControl* control : {&window_->Memo1(), &window_->MemoT()}) {
+    std::byte x[] = {std::byte{'x'}};
+    const LoadResult loaded = control->Load(TextEncoding::UTF8(), x);
+    ASSERT_TRUE(loaded.taken && loaded.complete);
   }
   EXPECT_TRUE(IsWindowVisible(memo1));
   EXPECT_FALSE(IsWindowVisible(memot));

@@ -25,9 +25,9 @@ class MainWindow final : public QWidget, public Form {
   Bounds GetBounds() const override;
   void SetBounds(const Bounds& bounds) override;
 
-  TextControl& Memo1() override { return memo1_text_; }
+  ScintillaTextControl& Memo1() override { return memo1_text_; }
   StatusBar& StatusBar1() override { return *status_bar1_; }
-  TextControl& MemoT() override { return memot_text_; }
+  ScintillaTextControl& MemoT() override { return memot_text_; }
 
   // Makes the window visible and active at the bounds set so far, brought
   // onto a monitor if they would leave it out of the user's reach (see

@@ -283,6 +283,12 @@ bool Memo::TextLoad::Reserve(std::size_t bytes) {
   return Start(bytes);
 }
 
+void Memo::TextLoad::Discard() {
+  if (loader_)
+    loader_->Release();
+  loader_ = nullptr;
+}
+
 bool Memo::TextLoad::Append(std::string_view utf8) {
   if (!Start(utf8.size()))
     return false;

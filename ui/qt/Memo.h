@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/Utf8FormLoad.h"
+
 // Scintilla's loader of a document (declared in Memo.cpp).
 class ILoader;
 
@@ -46,18 +48,19 @@ class Memo final : public QsciScintillaBase {
   // generalised three-byte form): the control keeps its old text until
   // Commit, since the new one is built in a document of its own, with undo
   // off while it is filled. A load dropped without Commit changes nothing.
-  class TextLoad {
+  class TextLoad final : public Utf8FormSink {
    public:
-    ~TextLoad();
+    ~TextLoad() override;
     TextLoad(const TextLoad&) = delete;
     TextLoad& operator=(const TextLoad&) = delete;
 
     // Room for this many bytes in all; only a hint, but asked for at once.
-    bool Reserve(std::size_t bytes);
-    bool Append(std::string_view utf8);
+    bool Reserve(std::size_t bytes) override;
+    bool Append(std::string_view utf8) override;
+    void Discard() override;
     // The control shows the new text: undo empty, caret before the first
     // character, view at line 1 column 1, not modified.
-    bool Commit();
+    bool Commit() override;
 
    private:
     friend class Memo;

@@ -1,58 +1,82 @@
 #include "ui/qt/ScintillaTextControl.h"
 
 #include <new>
+#include <span>
 
+#include "text/LineRules.h"
 #include "text/Utf8Form.h"
+#include "text/Utf8FormChunks.h"
+#include "text/Utf8FormLoad.h"
+#include "util/Fingerprint.h"
 
 namespace dide::ui {
-namespace {
 
-// The control's own load behind the text layer's interface.
-class MemoLoad final : public Utf8TextLoad {
- public:
-  explicit MemoLoad(std::unique_ptr<Memo::TextLoad> load) : load_(std::move(load)) {}
+ScintillaTextControl::ScintillaTextControl(Memo& memo) : memo_(memo) {
+  memo_.ListenToEdits([this](const Memo::Edit& edit) {
+    if (listener_)
+      listener_->TextEdited(edit.position, edit.removed.size(),
+                            std::as_bytes(std::span(edit.inserted)));
+  });
+}
+std::unique_ptr<TextLoad> ScintillaTextControl::BeginLoad(const TextEncoding& encoding,
+                                                          std::size_t size) {
+  return LoadIntoUtf8Form(encoding, size, memo_.BeginTextLoad());
+}
 
-  bool Reserve(std::size_t bytes) override { return load_->Reserve(bytes); }
-  bool Append(std::string_view utf8) override { return load_->Append(utf8); }
-  bool Commit() override { return load_->Commit(); }
+bool ScintillaTextControl::WriteText(const TextEncoding& encoding,
+                                     const EncodedChunkTaker& take) const {
+  return EncodeUtf8FormInChunks(memo_.Utf8Text(), encoding, take);
+}
 
- private:
-  std::unique_ptr<Memo::TextLoad> load_;
-};
+std::string_view ScintillaTextControl::Shown() const {
+  const std::string_view text = memo_.Utf8Text();
+  return text.substr(0, text.find('\0'));
+}
 
-}  // namespace
+void ScintillaTextControl::Clear() {
+  if (memo_.Utf8Text().empty())
+    return;
+  memo_.SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+  memo_.SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+  memo_.SendScintilla(QsciScintillaBase::SCI_SETSAVEPOINT);
+}
 
-std::unique_ptr<Utf8TextLoad> ScintillaTextControl::BeginUtf8Load() {
-  return std::make_unique<MemoLoad>(memo_.BeginTextLoad());
+void ScintillaTextControl::Append(std::u16string_view text) {
+  const std::string bytes = Utf8FormFromUtf16(text);
+  memo_.SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(bytes.size()),
+                      bytes.data());
+}
+
+std::int32_t ScintillaTextControl::LineCount() const {
+  return CountLines(Shown());
+}
+
+std::u16string ScintillaTextControl::Line(std::int32_t i) const {
+  return Utf16FromUtf8Form(LineOf(Shown(), i));
+}
+
+bool ScintillaTextControl::EndsInsideALine() const {
+  return dide::EndsInsideALine(Shown());
+}
+
+std::optional<TextFingerprint> ScintillaTextControl::Fingerprint() const {
+  const std::string_view text = memo_.Utf8Text();
+  return TextFingerprint{text.size(), FingerprintOf(std::as_bytes(std::span(text)))};
 }
 
 std::u16string ScintillaTextControl::Text() const {
-  const std::string_view bytes = memo_.Utf8Text();
-  return Utf16FromUtf8Form(bytes.substr(0, bytes.find('\0')));
+  return Utf16FromUtf8Form(Shown());
 }
 
-bool ScintillaTextControl::ReplaceText(std::u16string text) {
+bool ScintillaTextControl::ReplaceText(std::u16string_view text) {
   std::string bytes;
   try {
     bytes = Utf8FormFromUtf16(text);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  text = std::u16string();  // its memory back before the control takes a copy
   const std::unique_ptr<Memo::TextLoad> load = memo_.BeginTextLoad();
   return load->Reserve(bytes.size()) && load->Append(bytes) && load->Commit();
-}
-
-void ScintillaTextControl::SuspendRepaint() {
-  if (suspended_++ == 0)
-    memo_.setUpdatesEnabled(false);
-}
-
-void ScintillaTextControl::ResumeRepaint() {
-  if (suspended_ == 0)
-    return;
-  if (--suspended_ == 0)
-    memo_.setUpdatesEnabled(true);  // repaints once
 }
 
 }  // namespace dide::ui

@@ -1,15 +1,12 @@
 #pragma once
 // The editor control seen as the program's text control. It keeps its text
-// in UTF-8, so loads and saves go straight between its buffer and the file;
-// only the line list's small operations (the placement file's few lines)
-// pass through a UTF-16 copy.
+// in UTF-8 (text/Utf8Form.h), so loads and saves go straight between its
+// buffer and the file; the line list's operations work on that buffer too.
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "text/TextControl.h"
 #include "ui/qt/Memo.h"
@@ -18,27 +15,33 @@ namespace dide::ui {
 
 class ScintillaTextControl final : public TextControl {
  public:
-  explicit ScintillaTextControl(Memo& memo) : memo_(memo) {}
+  explicit ScintillaTextControl(Memo& memo);
 
-  TextForm Form() const override { return TextForm::kUtf8; }
-  std::string_view Utf8Text() const override { return memo_.Utf8Text(); }
-  std::unique_ptr<Utf8TextLoad> BeginUtf8Load() override;
-  // The same buffer, as the bytes that tell whether the text changed.
-  std::optional<std::span<const std::byte>> OwnFormBytes() const override {
-    return std::as_bytes(std::span(memo_.Utf8Text()));
-  }
+  std::unique_ptr<TextLoad> BeginLoad(const TextEncoding& encoding, std::size_t size) override;
+  // UTF8, and ANSI at code page 65001; no other encoding writes this form.
+  bool WriteText(const TextEncoding& encoding, const EncodedChunkTaker& take) const override;
+  void Clear() override;
+  void Append(std::u16string_view text) override;
+  std::int32_t LineCount() const override;
+  std::u16string Line(std::int32_t i) const override;
+  bool EndsInsideALine() const override;
+  std::optional<TextFingerprint> Fingerprint() const override;
+  void SetEditListener(TextEditListener* listener) override { listener_ = listener; }
+
   // The buffer read as UTF-16 up to its first U+0000, if one got in: lone
   // surrogates as they were loaded, bytes the user left of a character one
   // U+FFFD for each maximal subpart.
-  std::u16string Text() const override;
-  // Refused, the old text kept, when the control could not take it.
-  bool ReplaceText(std::u16string text) override;
-  void SuspendRepaint() override;
-  void ResumeRepaint() override;
+  std::u16string Text() const;
+  // The whole text replaced, as a load would; false, the old text kept, when
+  // the control could not take it.
+  bool ReplaceText(std::u16string_view text);
 
  private:
+  // The text up to its first U+0000, in place.
+  std::string_view Shown() const;
+
   Memo& memo_;
-  int suspended_ = 0;
+  TextEditListener* listener_ = nullptr;
 };
 
 }  // namespace dide::ui

@@ -1,6 +1,7 @@
 #pragma once
-// A multi-line EDIT control as the line list sees it. Used for the editor
-// Memo1 and for the hidden line buffer MemoT.
+// A multi-line EDIT control as the core sees it: its text is UTF-16, read in
+// place from the control's own buffer. Used for the editor Memo1 and for the
+// hidden line buffer MemoT.
 
 #include <string>
 
@@ -17,20 +18,38 @@ class EditControl final : public TextControl {
 
   HWND Handle() const { return edit_; }
 
-  std::u16string Text() const override;
-  // Hands the control's own buffer to `sink` in place, without a copy of the
-  // whole text; falls back to a copy when the buffer cannot be reached.
-  void ReadTextInParts(TextPartSink& sink) const override;
-  bool ReplaceText(std::u16string text) override;
-  void SuspendRepaint() override;
-  void ResumeRepaint() override;
+  std::unique_ptr<TextLoad> BeginLoad(const TextEncoding& encoding, std::size_t size) override;
+  bool WriteText(const TextEncoding& encoding, const EncodedChunkTaker& take) const override;
+  void Clear() override;
+  void Append(std::u16string_view text) override;
+  std::int32_t LineCount() const override;
+  std::u16string Line(std::int32_t i) const override;
+  bool EndsInsideALine() const override;
+  std::optional<TextFingerprint> Fingerprint() const override;
+  void SetEditListener(TextEditListener* listener) override { listener_ = listener; }
+
+  // The control's notice that its text changed (EN_CHANGE), from its parent.
+  void Changed() {
+    if (listener_)
+      listener_->TextChanged();
+  }
+
+  // A copy of the whole text.
+  std::u16string Text() const;
+  // The whole text replaced, as a load would; false, the old text kept, when
+  // the control could not take it.
+  bool ReplaceText(std::u16string_view text) { return Take(std::u16string(text)); }
 
  private:
+  // Calls read(text) with the text up to its first U+0000, read in place
+  // where the control's buffer can be reached, else copied.
+  template <typename Read>
+  auto WithText(const Read& read) const;
+  // The new text of a load, drawn once.
+  bool Take(std::u16string text);
+
   HWND edit_ = nullptr;
-  int suspended_ = 0;
-  // Whether SuspendRepaint turned drawing off. A hidden control is left
-  // alone, since turning drawing back on also makes a window visible.
-  bool redraw_turned_off_ = false;
+  TextEditListener* listener_ = nullptr;
 };
 
 }  // namespace dide::ui::win32

@@ -247,6 +247,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (lifecycle_)
         lifecycle_->AfterShow();
       return 0;
+    case WM_COMMAND:
+      if (HIWORD(wparam) == EN_CHANGE && LOWORD(wparam) == kMemo1Id)
+        memo1_.Changed();
+      return 0;
     default:
       return DefWindowProcW(window_, message, wparam, lparam);
   }

@@ -42,9 +42,9 @@ class MainWindow final : public Form, private FormPlatform {
   Bounds GetBounds() const override;
   void SetBounds(const Bounds& bounds) override;
 
-  TextControl& Memo1() override { return memo1_; }
+  EditControl& Memo1() override { return memo1_; }
   StatusBar& StatusBar1() override { return status_bar1_; }
-  TextControl& MemoT() override { return memot_; }
+  EditControl& MemoT() override { return memot_; }
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
