@@ -8,6 +8,7 @@
 #include "sys/AnsiCodePage.h"
 #include "text/TextOfSize.h"
 #include "text/Utf8Replacing.h"
+#include "text/simd/Options.h"
 #include "text/simd/Utf16Units.h"
 #include "text/simd/Utf8Decode.h"
 
@@ -17,6 +18,45 @@ namespace {
 const unsigned char* BytesOf(std::span<const std::byte> bytes) {
   return reinterpret_cast<const unsigned char*>(bytes.data());
 }
+
+// The decode in its two passes: making the decoder measures the text, Write
+// writes it. The bytes must outlive the decoder.
+class ControlTextDecoder {
+ public:
+  // Throws std::bad_alloc.
+  ControlTextDecoder(const TextEncoding& encoding, std::span<const std::byte> bytes,
+                     AnsiCodec ansi = AnsiCodec::System());
+  ControlTextDecoder(const ControlTextDecoder&) = delete;
+  ControlTextDecoder& operator=(const ControlTextDecoder&) = delete;
+
+  // Code units of the text.
+  std::size_t Size() const { return size_; }
+  // Writes the Size() units of the text to `out`, which must hold as many,
+  // and returns what ControlText's `complete` would be.
+  bool Write(std::span<char16_t> out) const;
+  // The text in memory of its own. Throws std::bad_alloc.
+  ControlText Take();
+
+ private:
+  enum class Source {
+    kNone,      // nothing to write: ill-formed UTF-8, or an encoding never read
+    kUtf8,      // the bytes up to `end_`, well-formed UTF-8
+    kUnits,     // `end_` UTF-16 units at `units_`, in `order_`
+    kReplacing  // ill-formed UTF-8 read as code page 65001 reads it
+  };
+
+  Source source_ = Source::kNone;
+  std::span<const std::byte> bytes_;
+  const unsigned char* units_ = nullptr;
+  std::size_t end_ = 0;  // where the text stops: its first U+0000, or its end
+  simd::UnitOrder order_ = simd::UnitOrder::kNative;
+  // A text the ANSI code page decoded by the system's means; its breaks and
+  // NUL are then found in the text.
+  std::u16string decoded_;
+  bool breaks_change_ = false;
+  std::size_t size_ = 0;
+  bool complete_ = true;
+};
 
 }  // namespace
 

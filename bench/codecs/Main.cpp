@@ -5,18 +5,19 @@
 //
 //   codecs [--input-size=N[K|M]] [Google Benchmark options, e.g. --benchmark_filter=utf-16le]
 //
-// Ours is what the program runs: a load's decode (ControlTextDecoder, as
-// DecodeForControl) and a save's chunked encoder (the text in TextChunks of
-// the save's size, each made bytes by a ChunkEncoder into its reused buffer).
+// Ours is what the program runs: a load's decode (DecodeForControl) and a
+// save's chunked encoder (the text in chunks of the save's size, each made
+// bytes by a ChunkEncoder into its reused buffer).
 // Each conversion is timed twice. In the first ("decode/...", "encode/...")
 // every contender writes into memory it allocates in the timed loop, as a
 // load or a save does: what a load costs, page faults included (a save's
 // encoder and chunks are made anew each time). In the second
 // ("warm-decode/...", "warm-encode/...") every contender writes into memory
 // allocated and written once before the loop and used again by each
-// iteration (for ours, one encoder kept from one save to the next): the
-// conversion's own speed. Every contender is checked against the expected
-// output before it is timed; one whose output differs is reported as failed.
+// iteration (for ours, one encoder kept from one save to the next; a load
+// has no other form than into memory of its own): the conversion's own
+// speed. Every contender is checked against the expected output before it is
+// timed; one whose output differs is reported as failed.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -176,44 +177,23 @@ void AddDecodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
   const Names names = ForeignNames(encoding);
   auto sample = [=]() -> const Sample& { return SampleFor(kind, encoding); };
 
-  if (output == Output::kFresh) {
-    // A load's decode, into the text it makes.
-    Register(summary.Add(group, "ours-load", "ours: DecodeForControl (a load)"),
-             [=](benchmark::State& state, const std::string& name) {
-               const Sample& s = sample();
-               const TextEncoding& e = EncodingOf(encoding);
-               Timed(
-                   state, name, s.file.size(),
-                   [&] {
-                     const ControlText t = DecodeForControl(e, s.file);
-                     return t.complete && t.text == s.controlText;
-                   },
-                   [&] {
-                     const ControlText t = DecodeForControl(e, s.file);
-                     benchmark::DoNotOptimize(t.text.data());
-                   });
-             });
-  } else {
-    // A load's two passes, the measuring one included, into memory of the
-    // text's size.
-    Register(summary.Add(group, "ours-load", "ours: ControlTextDecoder (a load's passes)"),
-             [=](benchmark::State& state, const std::string& name) {
-               const Sample& s = sample();
-               const TextEncoding& e = EncodingOf(encoding);
-               const std::size_t size = s.controlText.size();
-               OutputMemory<char16_t> memory(output, size);
-               std::unique_ptr<char16_t[]> unused;
-               char16_t* const out = memory.Get(unused);
-               auto decode = [&] {
-                 const ControlTextDecoder decoder(e, s.file);
-                 return decoder.Size() == size && decoder.Write({out, size});
-               };
-               Timed(
-                   state, name, s.file.size(),
-                   [&] { return decode() && SameUnits(out, size, s.controlText); },
-                   [&] { benchmark::DoNotOptimize(decode()); });
-             });
-  }
+  // A load's decode, into the text it makes: the program has no other, so
+  // in warm memory too it pays for the text's own.
+  Register(summary.Add(group, "ours-load", "ours: DecodeForControl (a load)"),
+           [=](benchmark::State& state, const std::string& name) {
+             const Sample& s = sample();
+             const TextEncoding& e = EncodingOf(encoding);
+             Timed(
+                 state, name, s.file.size(),
+                 [&] {
+                   const ControlText t = DecodeForControl(e, s.file);
+                   return t.complete && t.text == s.controlText;
+                 },
+                 [&] {
+                   const ControlText t = DecodeForControl(e, s.file);
+                   benchmark::DoNotOptimize(t.text.data());
+                 });
+           });
   struct Foreign {
     const char* key;
     std::string label;

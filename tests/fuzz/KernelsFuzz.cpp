@@ -33,7 +33,6 @@ using ref::Bytes;
 // Filled past the end of the memory a pass writes, so that a write past the
 // end shows.
 constexpr std::size_t kGuard = 40;
-constexpr char16_t kGuardUnit = 0xFDD0;
 
 std::size_t MissingHalves(const std::u16string& text) {
   return ref::NormaliseLineBreaks(text).size() - text.size();
@@ -122,13 +121,6 @@ void CheckDecodeForControl(const Bytes& bytes) {
     const dide::ControlText got = dide::DecodeForControl(*encoding, ref::AsSpan(bytes));
     FUZZ_CHECK(got.text == want);
     FUZZ_CHECK(got.complete == (decoded.complete && want.size() == normalised.size()));
-    // The same two passes into memory the caller has, nothing written past
-    // the text.
-    const dide::ControlTextDecoder decoder(*encoding, ref::AsSpan(bytes));
-    FUZZ_CHECK(decoder.Size() == want.size());
-    std::u16string memory(want.size() + kGuard, kGuardUnit);
-    FUZZ_CHECK(decoder.Write({memory.data(), want.size()}) == got.complete);
-    FUZZ_CHECK(memory == want + std::u16string(kGuard, kGuardUnit));
   }
 }
 

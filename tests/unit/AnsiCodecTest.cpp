@@ -162,12 +162,6 @@ TEST(AnsiCodec, At65001AnIllFormedSequenceIsFoundAtEveryBlockEdge) {
       const ControlText loaded = DecodeForControl(TextEncoding::ANSI(), View(bytes), kUtf8);
       ASSERT_EQ(loaded.text, plain.text) << "at " << at;
       ASSERT_FALSE(loaded.complete) << "at " << at;
-      // The same two passes into memory the caller has, nothing written
-      // past the text.
-      const ControlTextDecoder decoder(TextEncoding::ANSI(), View(bytes), kUtf8);
-      std::u16string memory(decoder.Size() + 8, u'\uFDD0');
-      ASSERT_FALSE(decoder.Write({memory.data(), decoder.Size()}));
-      ASSERT_EQ(memory, plain.text + std::u16string(8, u'\uFDD0')) << "at " << at;
     }
   }
 }

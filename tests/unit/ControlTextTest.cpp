@@ -87,8 +87,6 @@ Bytes RandomFile(std::mt19937& random, const TextEncoding& encoding, std::size_t
   return bytes;
 }
 
-constexpr std::size_t kGuard = 40;
-constexpr char16_t kGuardUnit = u'\uFDD0';
 constexpr AnsiCodec kUtf8(sys::kUtf8CodePage);
 
 TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
@@ -118,14 +116,6 @@ TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
       const ControlText got = DecodeForControl(*encoding, bytes, kUtf8);
       ASSERT_EQ(got.text, expected) << "code page " << encoding->CodePage() << " round " << round;
       ASSERT_EQ(got.complete, complete && !cut) << "round " << round;
-      // The same two passes into memory the caller has: exactly the text,
-      // nothing written past it.
-      const ControlTextDecoder decoder(*encoding, bytes, kUtf8);
-      ASSERT_EQ(decoder.Size(), expected.size()) << "round " << round;
-      std::u16string memory(decoder.Size() + kGuard, kGuardUnit);
-      ASSERT_EQ(decoder.Write({memory.data(), decoder.Size()}), complete && !cut)
-          << "round " << round;
-      ASSERT_EQ(memory, expected + std::u16string(kGuard, kGuardUnit)) << "round " << round;
       ASSERT_EQ(reference::NormaliseLineBreaks(decoded), PlainNormalise(decoded));
     }
   }
