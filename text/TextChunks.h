@@ -10,13 +10,10 @@
 
 #include "text/AnsiCodec.h"
 #include "text/ChunkEncoder.h"
+#include "text/ChunkSizes.h"
 #include "text/TextEncoding.h"
 
 namespace dide {
-
-// The chunk size of a save: large enough that the calls per chunk do not
-// count, small enough that a chunk and its bytes stay in the cache.
-inline constexpr std::size_t kSaveChunkUnits = std::size_t{64} << 10;
 
 // Calls take(chunk) for consecutive chunks of `text`, each of `chunk_units`
 // units (at least 2), except that a chunk ends one unit early rather than

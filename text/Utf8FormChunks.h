@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "text/ChunkEncoder.h"
+#include "text/ChunkSizes.h"
 #include "text/TextEncoding.h"
 
 namespace dide {
-
-inline constexpr std::size_t kUtf8SaveChunk = std::size_t{128} << 10;
 
 // Hands the bytes of `text` up to its first U+0000 in `encoding`, which must
 // write UTF-8, without its mark, to `take`; false when the taker stopped or
@@ -20,6 +19,6 @@ inline constexpr std::size_t kUtf8SaveChunk = std::size_t{128} << 10;
 // Throws std::bad_alloc.
 bool EncodeUtf8FormInChunks(std::string_view text, const TextEncoding& encoding,
                             const EncodedChunkTaker& take,
-                            std::size_t chunk_bytes = kUtf8SaveChunk);
+                            std::size_t chunk_bytes = kSaveChunkBytes);
 
 }  // namespace dide

@@ -11,6 +11,7 @@
 #include <span>
 #include <string_view>
 
+#include "text/ChunkSizes.h"
 #include "text/TextControl.h"
 #include "text/TextEncoding.h"
 
@@ -31,8 +32,6 @@ class Utf8FormSink {
   virtual bool Commit() = 0;
 };
 
-inline constexpr std::size_t kUtf8LoadPiece = std::size_t{256} << 10;
-
 // The load of bytes in `encoding` into `sink`: UTF-8 (ill-formed behind its
 // mark gives an empty text), ANSI at code page 65001 (each ill-formed sequence
 // a U+FFFD), or UTF-16 in either byte order; any other encoding gives an empty
@@ -42,6 +41,6 @@ inline constexpr std::size_t kUtf8LoadPiece = std::size_t{256} << 10;
 // reach every edge. Throws std::bad_alloc.
 std::unique_ptr<TextLoad> LoadIntoUtf8Form(const TextEncoding& encoding, std::size_t size,
                                            std::unique_ptr<Utf8FormSink> sink,
-                                           std::size_t piece_bytes = kUtf8LoadPiece);
+                                           std::size_t piece_bytes = kLoadPieceBytes);
 
 }  // namespace dide

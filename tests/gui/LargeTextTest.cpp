@@ -217,8 +217,8 @@ class LargeTextTest : public QObject {
       const std::size_t before = StatusFigure("VmRSS");
       const std::unique_ptr<Memo::TextLoad> load = direct.BeginTextLoad();
       QVERIFY(load->Reserve(all.size()));
-      for (std::size_t at = 0; at < all.size(); at += kUtf8LoadPiece)
-        QVERIFY(load->Append(std::string_view(all).substr(at, kUtf8LoadPiece)));
+      for (std::size_t at = 0; at < all.size(); at += kLoadPieceBytes)
+        QVERIFY(load->Append(std::string_view(all).substr(at, kLoadPieceBytes)));
       QVERIFY(load->Commit());
       editor_growth = StatusFigure("VmHWM") - before;
     }

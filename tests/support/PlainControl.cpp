@@ -93,7 +93,7 @@ PlainControl::PlainControl(TextForm form, std::u16string text) : form_(form) {
 std::unique_ptr<TextLoad> PlainControl::BeginLoad(const TextEncoding& encoding, std::size_t size) {
   if (form_ == TextForm::kUtf8)
     return LoadIntoUtf8Form(encoding, size, std::make_unique<Sink>(*this),
-                            piece_ ? piece_ : kUtf8LoadPiece);
+                            piece_ ? piece_ : kLoadPieceBytes);
   return LoadIntoUtf16Form(encoding, size,
                            [this](std::u16string text) { return TakeUnits(std::move(text)); });
 }
@@ -110,7 +110,7 @@ bool PlainControl::TakeUnits(std::u16string text) {
 
 bool PlainControl::WriteText(const TextEncoding& encoding, const EncodedChunkTaker& take) const {
   if (form_ == TextForm::kUtf8)
-    return EncodeUtf8FormInChunks(bytes_, encoding, take, chunk_ ? chunk_ : kUtf8SaveChunk);
+    return EncodeUtf8FormInChunks(bytes_, encoding, take, chunk_ ? chunk_ : kSaveChunkBytes);
   return EncodeInChunks(text_, encoding, take, AnsiCodec::System(),
                         chunk_ ? chunk_ : kSaveChunkUnits);
 }
