@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -66,11 +67,10 @@ QString MenuLabel(const char* text, QKeySequence::StandardKey keys) {
   return label;
 }
 
-}  // namespace
-
+// A text in the control's UTF-8 form (a lone surrogate in the generalised
+// three-byte form), by the text layer's conversion, so that a paste makes the
+// same bytes as a load of the same text.
 QByteArray ControlUtf8(QStringView text) {
-  // The text layer's conversion, so that a paste makes the same bytes as a
-  // load of the same text.
   QByteArray out(3 * text.size(), Qt::Uninitialized);
   const unsigned char* end = Utf8FormFromUtf16(reinterpret_cast<const char16_t*>(text.utf16()),
                                                static_cast<std::size_t>(text.size()),
@@ -80,6 +80,8 @@ QByteArray ControlUtf8(QStringView text) {
   return out;
 }
 
+// "メイリオ" at 13 pixels, with a Japanese font of the system where Meiryo is
+// not installed.
 QFont MemoFont() {
   QFont font;
   font.setFamilies(
@@ -89,6 +91,8 @@ QFont MemoFont() {
   font.setStyle(QFont::StyleNormal);
   return font;
 }
+
+}  // namespace
 
 Memo::Memo(QWidget* parent) : QsciScintillaBase(parent) {
   // Scintilla's own interface counts characters from the start of the text

@@ -13,8 +13,6 @@
 
 #include <Qsci/qsciscintillabase.h>
 #include <QByteArray>
-#include <QFont>
-#include <QStringView>
 #include <QTimer>
 
 #include <cstddef>
@@ -30,14 +28,6 @@
 class ILoader;
 
 namespace dide::ui {
-
-// "メイリオ" at 13 pixels, with a Japanese font of the system where Meiryo is
-// not installed.
-QFont MemoFont();
-
-// A text in the control's UTF-8 form: a lone surrogate in the generalised
-// three-byte form, as the control keeps it.
-QByteArray ControlUtf8(QStringView text);
 
 class Memo final : public QsciScintillaBase {
  public:
