@@ -26,6 +26,7 @@
 #include <string_view>
 #include <utility>
 
+#include "sys/Files.h"
 #include "sys/SaveSteps.h"
 
 namespace dide::sys {
@@ -158,7 +159,7 @@ enum class Stage { kNew, kOpen, kOver };
 
 class SafeSave::Impl {
  public:
-  explicit Impl(Path path) : path_(std::move(path)) {}
+  Impl(Path path, SaveOptions options) : path_(std::move(path)), options_(std::move(options)) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl() {
@@ -170,6 +171,8 @@ class SafeSave::Impl {
     if (stage_ != Stage::kNew)
       return Status(ErrorKind::kIo, 0);
     stage_ = Stage::kOver;
+    if (options_.new_file_only)
+      return OpenNewFile();
     if (Status s = save::FinalPath(path_, target_); !s)
       return s;
     std::uint32_t links = 0;
@@ -228,12 +231,36 @@ class SafeSave::Impl {
     if (stage_ != Stage::kOpen)
       return Status(ErrorKind::kIo, 0);
     stage_ = Stage::kOver;
-    if (in_place_)
+    const bool keep_old = !options_.keep_old_as.empty() && held_.IsOpen();
+    if (in_place_) {
+      // The old bytes are about to be written over: a copy keeps them.
+      if (keep_old) {
+        if (Status s = CopyOldTo(options_.keep_old_as); !s)
+          return Fail(s);
+      }
       return WriteInPlace();
+    }
     if (Status s = save::KeepMetadata(held_, file_, target_); !s)
       return Fail(s);
     if (Status s = save::Flush(file_); !s)
       return Fail(s);
+    if (options_.new_file_only) {
+      if (Status s = save::Rename(file_, temporary_, target_); !s)
+        return Fail(s);
+      file_.Close();
+      save::FlushFolder(target_folder_);
+      return Status::Ok();
+    }
+    if (keep_old) {
+      // The old file goes on under the backup name as it is, a second link
+      // to it; where the file system has none, a copy of its bytes.
+      Status kept = save::LinkTo(held_, target_, options_.keep_old_as);
+      if (!kept && kept.Kind() != ErrorKind::kExists)
+        kept = CopyOldTo(options_.keep_old_as);
+      if (!kept)
+        return Fail(kept);
+      save::FlushFolder(Place(options_.keep_old_as).folder);
+    }
     if (Status s = save::Replace(file_, temporary_, held_, target_); !s)
       return Fail(s);
     save::FlushFolder(target_folder_);
@@ -241,23 +268,71 @@ class SafeSave::Impl {
   }
 
  private:
-  // Creates the temporary file under a new name; a name in use is never
-  // touched, another is drawn.
-  Status CreateTemporary(const Place& place) {
+  // A save to a name where nothing may be: no link is followed, and there is
+  // nothing to hold or to finish.
+  Status OpenNewFile() {
+    if (PathIsTaken(path_))
+      return Status(ErrorKind::kExists, 0);
+    target_ = path_;
+    const Place place(path_);
+    target_folder_ = place.folder;
+    RemoveLeftovers(place);
+    if (Status s = CreateTemporary(place); !s)
+      return s;
+    stage_ = Stage::kOpen;
+    return Status::Ok();
+  }
+
+  // Creates a temporary file for `place` under a new name; a name in use is
+  // never touched, another is drawn.
+  static Status CreateNew(const Place& place, Path& name, save::OpenFile& file,
+                          std::uint64_t& random) {
     Status status;
     for (int attempt = 0; attempt < 16; ++attempt) {
-      random_ = RandomBits();
-      temporary_ = place.folder + SaveFileName(place.name, random_, kTemporary);
+      random = RandomBits();
+      name = place.folder + SaveFileName(place.name, random, kTemporary);
       bool taken = false;
-      status = save::CreateNewFile(temporary_, file_, taken);
-      if (status) {
-        temporary_place_ = place;
-        return status;
-      }
-      if (!taken)
+      status = save::CreateNewFile(name, file, taken);
+      if (status || !taken)
         return status;
     }
     return status;
+  }
+
+  Status CreateTemporary(const Place& place) {
+    Status status = CreateNew(place, temporary_, file_, random_);
+    if (status)
+      temporary_place_ = place;
+    return status;
+  }
+
+  // Copies the held old file, bytes and all it was, to `name`, which must be
+  // free. The copy is made whole beside the path first, so the name never
+  // shows a part of it.
+  Status CopyOldTo(const Path& name) {
+    save::OpenFile old;
+    if (Status s = save::OpenToRead(held_, target_, old); !s)
+      return s;
+    std::uint64_t length = 0;
+    if (Status s = save::Length(old, length); !s)
+      return s;
+    Path copy_name;
+    save::OpenFile copy;
+    std::uint64_t random = 0;
+    if (Status s = CreateNew(Place(path_), copy_name, copy, random); !s)
+      return s;
+    Status status = save::KeepMetadata(held_, copy, name);
+    if (status)
+      status = CopyOver(old, length, copy);
+    if (status)
+      status = save::Rename(copy, copy_name, name);
+    if (!status) {
+      save::Discard(copy, copy_name);
+      return status;
+    }
+    copy.Close();
+    save::FlushFolder(Place(name).folder);
+    return Status::Ok();
   }
 
   // See the top of this file.
@@ -294,6 +369,7 @@ class SafeSave::Impl {
   }
 
   Path path_;
+  SaveOptions options_;
   Path target_;
   Path target_folder_;
   Path temporary_;
@@ -307,7 +383,8 @@ class SafeSave::Impl {
   std::uint64_t started_ = 0;  // the bytes whose writing to the disk has been started
 };
 
-SafeSave::SafeSave(Path target) : impl_(std::make_unique<Impl>(std::move(target))) {}
+SafeSave::SafeSave(Path target, SaveOptions options)
+    : impl_(std::make_unique<Impl>(std::move(target), std::move(options))) {}
 
 SafeSave::~SafeSave() = default;
 

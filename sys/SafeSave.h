@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "sys/Path.h"
 #include "sys/Status.h"
@@ -27,9 +28,35 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
+// What a save does with what is already at its target.
+struct SaveOptions {
+  // The target must be a new file, such as a backup: where anything is at its
+  // name when the save opens or commits (even a symbolic link that leads
+  // nowhere, which is never followed), the save fails with kExists and writes
+  // nothing anywhere.
+  bool new_file_only = false;
+  // Where not empty and the target exists, its old bytes are kept whole under
+  // this name, in the folder of the path saved, before the new content takes their
+  // place; the name must still be free when the save commits (kExists
+  // otherwise, the target untouched). The target keeps what it was, as in any
+  // save.
+  Path keep_old_as;
+
+  static SaveOptions NewFileOnly() {
+    SaveOptions options;
+    options.new_file_only = true;
+    return options;
+  }
+  static SaveOptions KeepingOldAs(Path name) {
+    SaveOptions options;
+    options.keep_old_as = std::move(name);
+    return options;
+  }
+};
+
 class SafeSave final : public ByteSink {
  public:
-  explicit SafeSave(Path target);
+  explicit SafeSave(Path target, SaveOptions options = {});
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
   // Discards an uncommitted save.

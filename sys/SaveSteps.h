@@ -91,6 +91,15 @@ Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path
 // stays open.
 Status Rename(const OpenFile& file, const Path& from, const Path& to);
 
+// Gives the file held open as `held` (found at `target`) the further name
+// `name`, a hard link, only where nothing is at `name` (kExists otherwise).
+// Fails where the file system has no hard links.
+Status LinkTo(const OpenFile& held, const Path& target, const Path& name);
+
+// Opens the file held open as `held` (found at `target`) once more, for
+// reading.
+Status OpenToRead(const OpenFile& held, const Path& target, OpenFile& reader);
+
 // Makes the folder's entries durable (a rename is durable only then).
 void FlushFolder(const Path& folder);
 

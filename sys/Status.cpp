@@ -35,6 +35,9 @@ std::string Status::Message() const {
     case ErrorKind::kShortRead:
       what = "the file could not be read whole";
       break;
+    case ErrorKind::kExists:
+      what = "something is already there";
+      break;
     case ErrorKind::kIo:
       what = "input/output error";
       break;

@@ -17,6 +17,7 @@ enum class ErrorKind {
   kNoSpace,           // the disk or the user's quota is full
   kNotRegularFile,    // a device, a pipe or a socket: never read or written
   kShortRead,         // the file gave fewer bytes than its length
+  kExists,            // something is already at a name that must be free
   kIo,                // any other failure
 };
 

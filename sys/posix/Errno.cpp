@@ -28,6 +28,9 @@ Status FromErrno(int error) {
     case ETXTBSY:
       kind = ErrorKind::kSharingViolation;
       break;
+    case EEXIST:
+      kind = ErrorKind::kExists;
+      break;
     case ENOMEM:
       kind = ErrorKind::kOutOfMemory;
       break;

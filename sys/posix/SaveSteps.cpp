@@ -145,6 +145,18 @@ Status CopyExtendedAttributes(int from, int to) {
   return Status::Ok();
 }
 
+// The open file's own name in /proc, which leads to it whatever its names.
+std::string ByDescriptor(const OpenFile& file) {
+  return "/proc/self/fd/" + std::to_string(Fd(file));
+}
+
+// Whether `native` names the open file itself (no link followed).
+bool SameFile(const OpenFile& file, const std::string& native) {
+  struct stat mine, named;
+  return fstat(Fd(file), &mine) == 0 && lstat(native.c_str(), &named) == 0 &&
+         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 bool OpenFile::Close() {
@@ -216,10 +228,7 @@ Status CreateNewFile(const Path& path, OpenFile& file, bool& taken) {
   // The mode mask may have taken bits, never given any: 0600 or less.
   // Locked from the start: a save's clean-up leaves a locked file alone. One
   // that removed it before the lock was taken makes this name count as taken.
-  struct stat mine, named;
-  if (flock(Fd(created), LOCK_EX | LOCK_NB) != 0 || fstat(Fd(created), &mine) != 0 ||
-      lstat(native.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
-      mine.st_dev != named.st_dev) {
+  if (flock(Fd(created), LOCK_EX | LOCK_NB) != 0 || !SameFile(created, native)) {
     taken = true;
     return Status(ErrorKind::kIo, EEXIST);
   }
@@ -349,6 +358,42 @@ Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path
   return Status::Ok();
 }
 
+Status LinkTo(const OpenFile& held, const Path& target, const Path& name) {
+  const std::string native_name = ToNativePath(name);
+  // Through the descriptor, so that the file held is the one linked.
+  if (linkat(AT_FDCWD, ByDescriptor(held).c_str(), AT_FDCWD, native_name.c_str(),
+             AT_SYMLINK_FOLLOW) == 0) {
+    return Status::Ok();
+  }
+  if (errno != ENOENT)
+    return LastError();
+  // No /proc: by the name, which must still lead to the held file.
+  if (link(ToNativePath(target).c_str(), native_name.c_str()) != 0)
+    return LastError();
+  if (!SameFile(held, native_name)) {
+    unlink(native_name.c_str());
+    return Status(ErrorKind::kIo, 0);
+  }
+  return Status::Ok();
+}
+
+Status OpenToRead(const OpenFile& held, const Path& target, OpenFile& reader) {
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  OpenFile opened(open(ByDescriptor(held).c_str(), kFlags));
+  if (!opened.IsOpen()) {
+    if (errno != ENOENT)
+      return LastError();
+    const std::string native = ToNativePath(target);
+    opened = OpenFile(open(native.c_str(), kFlags | O_NOFOLLOW));
+    if (!opened.IsOpen())
+      return LastError();
+    if (!SameFile(held, native))
+      return Status(ErrorKind::kIo, 0);
+  }
+  reader = std::move(opened);
+  return Status::Ok();
+}
+
 Status Rename(const OpenFile&, const Path& from, const Path& to) {
   return RenameWithoutReplacing(from, to);
 }
@@ -364,11 +409,8 @@ void Discard(OpenFile& file, const Path& path) {
   // Removed while it is still open and locked, and only where the name still
   // leads to it.
   const std::string native = ToNativePath(path);
-  struct stat mine, named;
-  if (fstat(Fd(file), &mine) == 0 && lstat(native.c_str(), &named) == 0 &&
-      mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+  if (SameFile(file, native))
     unlink(native.c_str());
-  }
   file.Close();
 }
 

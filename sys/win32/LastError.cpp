@@ -29,6 +29,10 @@ Status StatusFromError(DWORD error) {
     case ERROR_UNABLE_TO_REMOVE_REPLACED:
       kind = ErrorKind::kSharingViolation;
       break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      kind = ErrorKind::kExists;
+      break;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       kind = ErrorKind::kOutOfMemory;

@@ -239,6 +239,24 @@ Status Replace(OpenFile& file, const Path& temporary, OpenFile& held, const Path
   return Status::Ok();
 }
 
+Status LinkTo(const OpenFile&, const Path& target, const Path& name) {
+  // Fails where the name is taken (ERROR_ALREADY_EXISTS) and on volumes
+  // without hard links.
+  if (!CreateHardLinkW(AsWide(name), AsWide(target), nullptr))
+    return LastStatus();
+  return Status::Ok();
+}
+
+Status OpenToRead(const OpenFile& held, const Path&, OpenFile& reader) {
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), Handle(held), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    return LastStatus();
+  }
+  reader = Own(copy);
+  return Status::Ok();
+}
+
 Status Rename(const OpenFile& file, const Path&, const Path& to) {
   // Through the handle, which holds the file open to no one else.
   const std::size_t name_bytes = to.size() * sizeof(wchar_t);

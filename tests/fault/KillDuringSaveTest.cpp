@@ -44,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kKillRuns = 200;
 constexpr int kCloseKillRuns = 60;
 constexpr int kInPlaceKillRuns = 60;
+constexpr int kBackupKillRuns = 40;  // for each of the two ways a backup is made
 // Large enough that a save takes a while; smaller under the sanitizers,
 // where each save costs many times more.
 constexpr std::size_t kLargeText = kUnderAsan ? 256u << 10 : 3u << 20;
@@ -62,11 +63,24 @@ int Save(Way way, const sys::Path& target, const std::u16string& text) {
   return Lines(control).SaveToFile(target, TextEncoding::UTF8()).IsOk() ? 0 : 1;
 }
 
+// Saves `text` to `target` with the file service, keeping the old file as
+// `backup`.
+int SaveKeepingOld(const sys::Path& target, const std::u16string& text, const sys::Path& backup) {
+  const ref::Bytes body = ref::EncodeUtf8(text);
+  const ref::Bytes mark = ref::ToBytes(TextEncoding::UTF8().Mark());
+  return test::SaveBytes(target, {ref::AsSpan(mark), ref::AsSpan(body)},
+                         sys::SaveOptions::KeepingOldAs(backup))
+                 .IsOk()
+             ? 0
+             : 1;
+}
+
 // Starts a child that saves `text`, and returns once it is about to begin.
-std::unique_ptr<Child> StartSave(Way way, const sys::Path& target, const std::u16string& text) {
+std::unique_ptr<Child> StartSave(Way way, const sys::Path& target, const std::u16string& text,
+                                 const sys::Path* backup = nullptr) {
   auto child = std::make_unique<Child>([&](Channel& channel) {
     channel.Send("saving");
-    return Save(way, target, text);
+    return backup ? SaveKeepingOld(target, text, *backup) : Save(way, target, text);
   });
   EXPECT_EQ(child->Link().Receive(), "saving");
   return child;
@@ -74,10 +88,13 @@ std::unique_ptr<Child> StartSave(Way way, const sys::Path& target, const std::u1
 
 // How long one undisturbed save takes here, in microseconds: the kills are
 // spread over a little more than that.
-long MeasureSave(Way way, const sys::Path& target, const std::u16string& text) {
+long MeasureSave(Way way, const sys::Path& target, const std::u16string& text,
+                 const sys::Path* backup = nullptr) {
   long longest = 0;
   for (int i = 0; i < 3; ++i) {
-    std::unique_ptr<Child> child = StartSave(way, target, text);
+    if (backup)
+      (void)sys::RemoveFile(*backup);
+    std::unique_ptr<Child> child = StartSave(way, target, text, backup);
     const Clock::time_point start = Clock::now();
     const ChildEnd end = child->Wait();
     EXPECT_TRUE(end.exited && end.code == 0);
@@ -208,6 +225,85 @@ TEST(KillDuringSave, AHardLinkedFileWrittenInPlaceLoadsOldOrNewUnderBothNames) {
       "kill during an in-place save: %d runs, %d left the old text, %d the new (%d of them "
       "finished by the next load)\n",
       kInPlaceKillRuns, outcomes[0], outcomes[1], finished_by_the_load);
+}
+
+// What the load finds at `path` (an in-place write cut short is finished).
+ref::Bytes Load(const std::filesystem::path& path) {
+  ByteBuffer loaded;
+  EXPECT_TRUE(sys::ReadWholeFile(ToPath(path), loaded).IsOk()) << path;
+  return ref::Bytes(reinterpret_cast<const unsigned char*>(loaded.Data()),
+                    reinterpret_cast<const unsigned char*>(loaded.Data()) + loaded.Size());
+}
+
+// A save that keeps the old file as a backup, killed at any moment, with a
+// file of one link (the backup is a second link to the old file) and with a
+// hard-linked one (the backup is a copy, the file is written in place): the
+// old bytes are always whole in the file or in the backup, the file holds
+// the whole old or the whole new text, and the backup, where there is one,
+// the whole old bytes.
+TEST(KillDuringSave, AnOldFileKeptAsBackupIsWholeInTheFileOrTheBackup) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked" : "one link");
+    TempDir dir;
+    const auto target = dir / "VUV_TEMP.TXT";
+    const auto backup = dir / "VUV_TEMP.TXT.bak";
+    const sys::Path backup_path = ToPath(backup);
+    std::filesystem::create_directory(dir / "elsewhere");
+    const std::u16string texts[2] = {LargeText(kLargeText, u'b'),
+                                     LargeText(kLargeText * 2 / 3, u'k')};
+    const ref::Bytes bytes[2] = {ref::FileBytes(TextEncoding::UTF8(), texts[0]),
+                                 ref::FileBytes(TextEncoding::UTF8(), texts[1])};
+    ASSERT_EQ(Save(Way::kFileService, ToPath(target), texts[0]), 0);
+    if (linked)
+      std::filesystem::create_hard_link(target, dir / "elsewhere" / "link");
+    const std::vector<std::string> names = {"VUV_TEMP.TXT", "elsewhere"};
+
+    std::mt19937 random(std::random_device{}());
+    int held = 0;
+    int outcomes[2] = {0, 0};
+    const long save_us = MeasureSave(Way::kFileService, ToPath(target), texts[held], &backup_path);
+    held = 0;
+    ASSERT_EQ(Save(Way::kFileService, ToPath(target), texts[held]), 0);
+    std::filesystem::remove(backup);
+    std::uniform_int_distribution<long> delay_us(0, save_us * 5 / 4);
+    for (int run = 0; run < kBackupKillRuns; ++run) {
+      const int next = 1 - held;
+      const int old = held;
+      std::unique_ptr<Child> child =
+          StartSave(Way::kFileService, ToPath(target), texts[next], &backup_path);
+      KillAfter(*child, delay_us(random));
+
+      for (const std::string& name : ListFolder(dir.Path())) {
+        ASSERT_TRUE(name == "VUV_TEMP.TXT" || name == "VUV_TEMP.TXT.bak" || name == "elsewhere" ||
+                    test::IsSaveFileOf(name, "VUV_TEMP.TXT") ||
+                    test::IsSaveFileOf(name, "VUV_TEMP.TXT", ".new"))
+            << name;
+      }
+      if (!OldOrNew(Load(target), bytes, next, held, outcomes, run))
+        return;
+      const bool backed_up = std::filesystem::exists(backup);
+      if (backed_up) {
+        ASSERT_EQ(ReadBytes(backup), bytes[old]) << "run " << run << ": a cut backup";
+      } else if (held == next) {
+        CountBytesLost(bytes[old].size());
+        FAIL() << "run " << run << ": the new text is in place and the old bytes are gone";
+      }
+      if (linked) {
+        ASSERT_EQ(ReadBytes(dir / "elsewhere" / "link"), bytes[held]) << "run " << run;
+      }
+
+      // The next save removes what the killed one left.
+      std::filesystem::remove(backup);
+      ASSERT_EQ(Save(Way::kFileService, ToPath(target), texts[held]), 0);
+      ASSERT_EQ(ListFolder(dir.Path()), names);
+    }
+    EXPECT_GT(outcomes[0], 0) << "no kill landed before the new text was in place";
+    EXPECT_GT(outcomes[1], 0) << "no kill landed after it";
+    std::printf(
+        "kill during a save keeping a backup (%s): %d runs, %d left the old text, %d the "
+        "new\n",
+        linked ? "hard-linked" : "one link", kBackupKillRuns, outcomes[0], outcomes[1]);
+  }
 }
 
 // The whole close step killed: both files, each old or new on its own.

@@ -224,6 +224,66 @@ TEST(SafeSave, AHardLinkedFileIsWrittenInPlace) {
   }
 }
 
+// A save that must make a new file: it does where the name is free, and
+// where anything is there when it opens or when it commits it fails, with
+// that file as it was and nothing left of the save.
+TEST(SafeSave, ANewFileOnlySaveTakesOnlyAFreeName) {
+  const SaveOptions new_file = SaveOptions::NewFileOnly();
+  TempDir dir;
+  ASSERT_TRUE(SaveBytes(ToPath(dir / "f.bak"), {View(kNew)}, new_file).IsOk());
+  EXPECT_EQ(ReadBytes(dir / "f.bak"), kNew);
+  EXPECT_EQ(SaveBytes(ToPath(dir / "f.bak"), {View(kOld)}, new_file).Kind(), ErrorKind::kExists);
+  EXPECT_EQ(ReadBytes(dir / "f.bak"), kNew);
+
+  SafeSave save(ToPath(dir / "f.bak.1"), new_file);
+  ASSERT_TRUE(save.Open().IsOk());
+  ASSERT_TRUE(save.Append(View(Bytes(70000, 'n'))).IsOk());
+  WriteBytes(dir / "f.bak.1", kOld);  // taken meanwhile
+  EXPECT_EQ(save.Commit().Kind(), ErrorKind::kExists);
+  EXPECT_EQ(ReadBytes(dir / "f.bak.1"), kOld);
+  EXPECT_EQ(ListFolder(dir.Path()), (Names{"f.bak", "f.bak.1"}));
+}
+
+// Keeping the old file under a backup name: the target gets the new text,
+// the backup the old bytes, also for a file with another hard link (which
+// then shows the new text too). A backup name taken before the save commits
+// fails it with the target untouched; a missing target has nothing to keep.
+TEST(SafeSave, KeepingTheOldFileLeavesItWholeUnderTheBackupName) {
+  const Bytes old(30000, 'o');
+  const Bytes text(20000, 'n');
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked" : "one link");
+    TempDir dir;
+    WriteBytes(dir / "f", old);
+    if (linked)
+      fs::create_hard_link(dir / "f", dir / "g");
+    const Names others = linked ? Names{"g"} : Names{};
+    const SaveOptions keep = SaveOptions::KeepingOldAs(ToPath(dir / "f.bak"));
+    ASSERT_TRUE(SaveBytes(ToPath(dir / "f"), {View(text)}, keep).IsOk());
+    EXPECT_EQ(ReadBytes(dir / "f"), text);
+    EXPECT_EQ(ReadBytes(dir / "f.bak"), old);
+    if (linked) {
+      EXPECT_EQ(ReadBytes(dir / "g"), text);
+    }
+    EXPECT_EQ(OthersIn(dir.Path(), {"f", "f.bak"}), others);
+
+    SafeSave save(ToPath(dir / "f"), keep);
+    ASSERT_TRUE(save.Open().IsOk());
+    ASSERT_TRUE(save.Append(View(kNew)).IsOk());
+    fs::remove(dir / "f.bak");
+    WriteBytes(dir / "f.bak", kOld);  // taken meanwhile
+    EXPECT_EQ(save.Commit().Kind(), ErrorKind::kExists);
+    EXPECT_EQ(ReadBytes(dir / "f"), text);
+    EXPECT_EQ(ReadBytes(dir / "f.bak"), kOld);
+    EXPECT_EQ(OthersIn(dir.Path(), {"f", "f.bak"}), others);
+  }
+  TempDir dir;
+  ASSERT_TRUE(
+      SaveBytes(ToPath(dir / "f"), {View(kNew)}, SaveOptions::KeepingOldAs(ToPath(dir / "f.bak")))
+          .IsOk());
+  EXPECT_EQ(ListFolder(dir.Path()), Names{"f"});
+}
+
 // An in-place write killed after the whole new text was kept beside the
 // target: the next load puts that text in place, and the next save does too
 // before its own work. Names that only look like it are left alone.

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -256,6 +257,28 @@ mode_t ModeOf(const fs::path& path) {
   return st.st_mode & 07777;
 }
 
+// The file's access control list as text, its entries separated by commas.
+std::string AclText(const fs::path& path) {
+  acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  char* words = acl_to_any_text(acl, nullptr, ',', 0);
+  std::string result = words ? words : "";
+  acl_free(words);
+  acl_free(acl);
+  return result;
+}
+
+std::string ExtendedAttribute(const fs::path& path, const char* name) {
+  char value[64] = {};
+  const ssize_t length = getxattr(path.c_str(), name, value, sizeof value);
+  return length < 0 ? std::string() : std::string(value, static_cast<std::size_t>(length));
+}
+
+struct stat StatOf(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
 // Readable by no one else from its creation: mid-save (between the last
 // Append and Commit) the temporary file has no bits for the group or others;
 // after Commit the file has its old mode, or a new file the mode the mask
@@ -356,14 +379,7 @@ TEST(SafeSave, KeepsTheAccessControlListAndExtendedAttributes) {
   ASSERT_NE(acl, nullptr);
   ASSERT_EQ(acl_set_file((dir / "f").c_str(), ACL_TYPE_ACCESS, acl), 0) << strerror(errno);
   acl_free(acl);
-  auto acl_text = [&] {
-    acl_t now = acl_get_file((dir / "f").c_str(), ACL_TYPE_ACCESS);
-    char* words = acl_to_any_text(now, nullptr, ',', 0);
-    std::string result = words ? words : "";
-    acl_free(words);
-    acl_free(now);
-    return result;
-  };
+  auto acl_text = [&] { return AclText(dir / "f"); };
   const std::string before = acl_text();
   const mode_t mode_before = ModeOf(dir / "f");
   ASSERT_EQ(setxattr((dir / "f").c_str(), "user.origin", "kept", 4, 0), 0) << strerror(errno);
@@ -388,15 +404,7 @@ TEST(SafeSave, ANewFileGetsTheFoldersDefaultAccessControlList) {
   acl_free(inherited);
   WriteBytes(dir / "shared" / "created", kOld);  // as the system makes it (0666 asked for)
   ASSERT_TRUE(SaveBytes(ToPath(dir / "shared" / "saved"), {View(kNew)}).IsOk());
-  auto text_of = [](const fs::path& path) {
-    acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
-    char* words = acl_to_any_text(acl, nullptr, ',', 0);
-    std::string result = words ? words : "";
-    acl_free(words);
-    acl_free(acl);
-    return result;
-  };
-  EXPECT_EQ(text_of(dir / "shared" / "saved"), text_of(dir / "shared" / "created"));
+  EXPECT_EQ(AclText(dir / "shared" / "saved"), AclText(dir / "shared" / "created"));
   EXPECT_EQ(ModeOf(dir / "shared" / "saved"), ModeOf(dir / "shared" / "created"));
 }
 
@@ -434,6 +442,172 @@ TEST(SafeSave, KeepsOwnerAndGroupWhereTheSystemAllows) {
   EXPECT_EQ(st.st_uid, kNobody);
   EXPECT_EQ(st.st_gid, kUsers);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// A save that must make a new file never writes through what is planted at
+// its name, before it opens or while it writes: a symbolic link to a private
+// file, a hard link to it, a link that leads nowhere. The save fails, the
+// victim stays as it was, nothing is made where the dangling link leads,
+// and nothing of the save is left.
+TEST(SafeSave, ANewFileOnlySaveNeverWritesThroughAPlantedName) {
+  const Bytes secret = {'s', 'e', 'c', 'r', 'e', 't'};
+  enum Plant { kSymbolic, kHard, kDangling };
+  for (const Plant plant : {kSymbolic, kHard, kDangling}) {
+    for (const bool meanwhile : {false, true}) {
+      SCOPED_TRACE(std::to_string(plant) + (meanwhile ? ", planted while it writes" : ""));
+      TempDir dir;
+      fs::create_directory(dir / "victim");
+      WriteBytes(dir / "victim" / "secret", secret);
+      chmod((dir / "victim" / "secret").c_str(), 0600);
+      const auto plant_it = [&] {
+        if (plant == kSymbolic)
+          fs::create_symlink(dir / "victim" / "secret", dir / "f.bak");
+        else if (plant == kHard)
+          fs::create_hard_link(dir / "victim" / "secret", dir / "f.bak");
+        else
+          fs::create_symlink(dir / "victim" / "made", dir / "f.bak");
+      };
+      if (!meanwhile)
+        plant_it();
+      SafeSave save(ToPath(dir / "f.bak"), SaveOptions::NewFileOnly());
+      Status status = save.Open();
+      if (status) {
+        ASSERT_TRUE(meanwhile);
+        ASSERT_TRUE(save.Append(View(Bytes(50000, 'n'))).IsOk());
+        plant_it();
+        status = save.Commit();
+      }
+      EXPECT_EQ(status.Kind(), ErrorKind::kExists);
+      EXPECT_EQ(ReadBytes(dir / "victim" / "secret"), secret);
+      EXPECT_EQ(ModeOf(dir / "victim" / "secret"), 0600u);
+      EXPECT_EQ(ListFolder(dir / "victim"), std::vector<std::string>{"secret"});
+      EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"f.bak", "victim"}));
+    }
+  }
+}
+
+// The old file kept as a backup, the new one takes its place and keeps what
+// it was: owner and group, mode, access control list, extended attributes.
+// The backup is the old file itself (same inode, as it was). As root, and as
+// a member of the file's group who saves it.
+TEST(SafeSave, TheFileThatReplacesTheOneKeptAsBackupIsWhatThatOneWas) {
+  constexpr gid_t kUsers = 100;
+  TempDir dir;
+  OpenToEveryone(dir.Path());
+  const Bytes old(40000, 'o');
+  WriteBytes(dir / "f", old);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown((dir / "f").c_str(), 0, kUsers), 0);
+  }
+  chmod((dir / "f").c_str(), 0640);
+  acl_t acl = acl_from_text("u::rw-,u:nobody:rw-,g::rw-,m::rw-,o::---");
+  ASSERT_EQ(acl_set_file((dir / "f").c_str(), ACL_TYPE_ACCESS, acl), 0) << strerror(errno);
+  acl_free(acl);
+  ASSERT_EQ(setxattr((dir / "f").c_str(), "user.origin", "kept", 4, 0), 0) << strerror(errno);
+  const struct stat before = StatOf(dir / "f");
+  const std::string acl_before = AclText(dir / "f");
+
+  struct Saver {
+    const char* who;
+    bool as_group_member;
+  };
+  int round = 0;
+  for (const Saver saver : {Saver{"owner", false}, Saver{"group member", true}}) {
+    SCOPED_TRACE(saver.who);
+    if (saver.as_group_member && !root)
+      continue;
+    const std::string backup = round == 0 ? "f.bak" : "f.bak.1";
+    const Bytes previous = ReadBytes(dir / "f");
+    const ino_t previous_inode = StatOf(dir / "f").st_ino;
+    const Bytes text(25000 + round, 'n');
+    const auto save = [&] {
+      return KindCode(SaveBytes(ToPath(dir / "f"), {View(text)},
+                                SaveOptions::KeepingOldAs(ToPath(dir / backup))));
+    };
+    int kind = 0;
+    if (saver.as_group_member) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const gid_t groups[] = {kUsers};
+        if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+          _exit(250);
+        _exit(save());
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      kind = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    } else {
+      kind = save();
+    }
+    ASSERT_EQ(kind, 0);
+    EXPECT_EQ(ReadBytes(dir / "f"), text);
+    EXPECT_EQ(ReadBytes(dir / backup), previous);
+    EXPECT_EQ(StatOf(dir / backup).st_ino, previous_inode) << "the backup is the old file";
+    const struct stat now = StatOf(dir / "f");
+    EXPECT_NE(now.st_ino, previous_inode);
+    EXPECT_EQ(now.st_nlink, 1u);
+    EXPECT_EQ(now.st_uid, saver.as_group_member ? kNobody : before.st_uid);
+    EXPECT_EQ(now.st_gid, before.st_gid);
+    EXPECT_EQ(now.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_EQ(AclText(dir / "f"), acl_before);
+    EXPECT_EQ(ExtendedAttribute(dir / "f", "user.origin"), "kept");
+    ++round;
+  }
+}
+
+// Where the backup cannot be a second link to the old file (another file
+// system here; also a file system without hard links) and where the old
+// file is written in place (it has other links), the backup is a copy of the
+// old bytes with what the old file was; the other links show the new text.
+TEST(SafeSave, WhereTheOldFileCannotBeLinkedOrIsWrittenInPlaceTheBackupIsACopy) {
+  // Whether /dev/shm is on another file system than the test folders.
+  const bool other_file_system = [] {
+    struct stat here {};
+    struct stat shm {};
+    return stat(fs::temp_directory_path().c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+           here.st_dev != shm.st_dev;
+  }();
+  const Bytes old(70000, 'o');
+  const Bytes text(3000, 'n');
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked, written in place" : "on another file system");
+    if (!linked && !other_file_system)
+      continue;
+    TempDir dir;
+    std::unique_ptr<TempDir> elsewhere;
+    fs::path file = dir / "f";
+    if (linked) {
+      WriteBytes(file, old);
+      fs::create_hard_link(file, dir / "g");
+    } else {
+      elsewhere = std::make_unique<TempDir>();  // the folder is replaced below
+      fs::path shm_folder = fs::path("/dev/shm") / elsewhere->Path().filename();
+      fs::create_directory(shm_folder);
+      file = shm_folder / "f";
+      WriteBytes(file, old);
+      fs::create_symlink(file, dir / "link");
+    }
+    chmod(file.c_str(), 0604);
+    const fs::path saved = linked ? dir / "f" : dir / "link";
+    const fs::path backup = saved.string() + ".bak";
+    ASSERT_TRUE(
+        SaveBytes(ToPath(saved), {View(text)}, SaveOptions::KeepingOldAs(ToPath(backup))).IsOk());
+    EXPECT_EQ(ReadBytes(file), text);
+    EXPECT_EQ(ReadBytes(backup), old);
+    EXPECT_FALSE(fs::is_symlink(backup));
+    EXPECT_EQ(ModeOf(backup), 0604u);
+    EXPECT_EQ(ModeOf(file), 0604u);
+    if (linked) {
+      EXPECT_EQ(ReadBytes(dir / "g"), text);
+      EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"f", "f.bak", "g"}));
+    } else {
+      EXPECT_TRUE(fs::is_symlink(dir / "link"));
+      EXPECT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"link", "link.bak"}));
+      EXPECT_EQ(ListFolder(file.parent_path()), std::vector<std::string>{"f"});
+      fs::remove_all(file.parent_path());
+    }
+  }
 }
 
 // A symbolic link to a file the user may write in a folder the user may not:

@@ -6,14 +6,16 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "sys/SafeSave.h"
 
 namespace dide::test {
 
 inline sys::Status SaveBytes(const sys::Path& path,
-                             std::initializer_list<std::span<const std::byte>> pieces) {
-  sys::SafeSave save(path);
+                             std::initializer_list<std::span<const std::byte>> pieces,
+                             sys::SaveOptions options = {}) {
+  sys::SafeSave save(path, std::move(options));
   if (sys::Status s = save.Open(); !s)
     return s;
   for (const std::span<const std::byte> piece : pieces) {

@@ -112,7 +112,8 @@ TEST(ReadWholeFile, OthersMayGoOnReading) {
 // --- Saves -----------------------------------------------------------------
 
 // Hidden and system files are saved like any other and keep what they
-// were; a read-only file is refused and stays as it was.
+// were, also where the old file is kept as a backup first (which then holds
+// the old bytes); a read-only file is refused and stays as it was.
 TEST(SafeSave, KeepsTheFilesAttributesAndRefusesAReadOnlyFile) {
   const struct {
     const char* what;
@@ -128,17 +129,27 @@ TEST(SafeSave, KeepsTheFilesAttributesAndRefusesAReadOnlyFile) {
        ErrorKind::kReadOnly},
   };
   for (const auto& c : cases) {
-    TempFolder dir;
-    WriteBytes(dir / L"f", kOld);
-    ASSERT_TRUE(SetFileAttributesW((dir / L"f").c_str(), c.attributes)) << c.what;
-    const DWORD before = GetFileAttributesW((dir / L"f").c_str());
-    ASSERT_EQ(before & c.attributes, c.attributes)
-        << c.what << ": the file system here does not keep this attribute";
-    const Status status = SaveBytes(ToPath(dir / L"f"), {View(kMark), View(kBody)});
-    EXPECT_EQ(status.Kind(), c.kind) << c.what << ": " << status.Message();
-    EXPECT_EQ(ReadBytes(dir / L"f"), status ? kMarkAndBody : kOld) << c.what;
-    EXPECT_EQ(GetFileAttributesW((dir / L"f").c_str()), before) << c.what;
-    EXPECT_EQ(dir.Names(), std::vector<std::wstring>{L"f"}) << c.what;
+    for (const bool backup : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (backup ? ", old file kept as f.bak" : ""));
+      TempFolder dir;
+      WriteBytes(dir / L"f", kOld);
+      ASSERT_TRUE(SetFileAttributesW((dir / L"f").c_str(), c.attributes));
+      const DWORD before = GetFileAttributesW((dir / L"f").c_str());
+      ASSERT_EQ(before & c.attributes, c.attributes)
+          << "the file system here does not keep this attribute";
+      const Status status =
+          SaveBytes(ToPath(dir / L"f"), {View(kMark), View(kBody)},
+                    backup ? SaveOptions::KeepingOldAs(ToPath(dir / L"f.bak")) : SaveOptions());
+      EXPECT_EQ(status.Kind(), c.kind) << status.Message();
+      EXPECT_EQ(ReadBytes(dir / L"f"), status ? kMarkAndBody : kOld);
+      EXPECT_EQ(GetFileAttributesW((dir / L"f").c_str()), before);
+      const bool kept = backup && status;
+      if (kept) {
+        EXPECT_EQ(ReadBytes(dir / L"f.bak"), kOld);
+      }
+      EXPECT_EQ(dir.Names(), kept ? (std::vector<std::wstring>{L"f", L"f.bak"})
+                                  : std::vector<std::wstring>{L"f"});
+    }
   }
 }
 
