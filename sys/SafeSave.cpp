@@ -16,6 +16,13 @@
 //   - after it: the whole new text in "...new", and the target old, partly
 //     written or new; the next load or save of the target copies it over the
 //     target again and removes it, so the target holds the new text.
+//
+// A save that keeps the old file under a backup name links the held old
+// file to that name first (without replacing anything), then renames the
+// new file over the target: the old bytes are whole in the target until the
+// rename and under the backup name from the link on. Where no link can be
+// made, or the target is written in place, the backup is a copy of the old
+// bytes, made whole under a temporary name before it takes its name.
 
 #include "sys/SafeSave.h"
 
