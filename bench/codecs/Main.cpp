@@ -38,8 +38,8 @@
 #include "bench/codecs/Summary.h"
 #include "sys/MemoryAdvice.h"
 #include "text/ChunkEncoder.h"
-#include "text/ControlText.h"
 #include "text/TextChunks.h"
+#include "text/Utf16Form.h"
 
 namespace dide::bench {
 namespace {
@@ -186,11 +186,11 @@ void AddDecodes(Summary& summary, Output output, TextKind kind, FileEncoding enc
              Timed(
                  state, name, s.file.size(),
                  [&] {
-                   const ControlText t = DecodeForControl(e, s.file);
+                   const DecodedText t = DecodeForControl(e, s.file);
                    return t.complete && t.text == s.controlText;
                  },
                  [&] {
-                   const ControlText t = DecodeForControl(e, s.file);
+                   const DecodedText t = DecodeForControl(e, s.file);
                    benchmark::DoNotOptimize(t.text.data());
                  });
            });

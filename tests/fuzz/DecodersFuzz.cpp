@@ -18,8 +18,8 @@
 #include "tests/fuzz/Reference.h"
 #include "text/AnsiCodec.h"
 #include "text/ChunkEncoder.h"
-#include "text/ControlText.h"
 #include "text/DetectEncoding.h"
+#include "text/Utf16Form.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool HasNul(const std::u16string& text) {
   return text.find(u'\0') != std::u16string::npos;
 }
 
-dide::ControlText Load(const TextEncoding& encoding, const Bytes& bytes) {
+dide::DecodedText Load(const TextEncoding& encoding, const Bytes& bytes) {
   return dide::DecodeForControl(encoding, ref::AsSpan(bytes));
 }
 
@@ -57,7 +57,7 @@ void CheckDetection(const Bytes& bytes) {
 
 void CheckUtf8Decoding(const Bytes& bytes) {
   const std::optional<std::u16string> expected = ref::DecodeUtf8(bytes);
-  const dide::ControlText loaded = Load(TextEncoding::UTF8(), bytes);
+  const dide::DecodedText loaded = Load(TextEncoding::UTF8(), bytes);
   FUZZ_CHECK(loaded.complete == (expected.has_value() && !HasNul(*expected)));
   FUZZ_CHECK(loaded.text == ControlForm(expected.value_or(std::u16string())));
 
@@ -96,7 +96,7 @@ void CheckUtf16(const Bytes& bytes) {
     const TextEncoding& encoding =
         little ? TextEncoding::Unicode() : TextEncoding::BigEndianUnicode();
     const std::u16string expected = ref::DecodeUtf16(bytes, little);
-    const dide::ControlText loaded = Load(encoding, bytes);
+    const dide::DecodedText loaded = Load(encoding, bytes);
     FUZZ_CHECK(loaded.text == ControlForm(expected));
     FUZZ_CHECK(loaded.complete == !HasNul(expected));
     const ref::Encoded saved = Save(encoding, expected);
@@ -118,7 +118,7 @@ void CheckAnsiDecoding(const Bytes& bytes) {
   FUZZ_CHECK(ansi.exact == strict.has_value());
   if (strict)
     FUZZ_CHECK(ansi.text == *strict);
-  const dide::ControlText loaded =
+  const dide::DecodedText loaded =
       dide::DecodeForControl(TextEncoding::ANSI(), ref::AsSpan(bytes), utf8);
   FUZZ_CHECK(loaded.text == ControlForm(plain.text));
   FUZZ_CHECK(loaded.complete == (plain.complete && !HasNul(plain.text)));

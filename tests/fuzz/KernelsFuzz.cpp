@@ -17,7 +17,7 @@
 #include "tests/fuzz/Reference.h"
 #include "tests/support/PlainForm.h"
 #include "text/ChunkEncoder.h"
-#include "text/ControlText.h"
+#include "text/Utf16Form.h"
 #include "text/Utf8Form.h"
 #include "text/Utf8FormChunks.h"
 #include "text/Utf8FormLoad.h"
@@ -118,7 +118,7 @@ void CheckDecodeForControl(const Bytes& bytes) {
     const ref::Decoded decoded = ref::Decode(*encoding, bytes);
     const std::u16string normalised = ref::NormaliseLineBreaks(decoded.text);
     const std::u16string want = UpToNul(normalised);
-    const dide::ControlText got = dide::DecodeForControl(*encoding, ref::AsSpan(bytes));
+    const dide::DecodedText got = dide::DecodeForControl(*encoding, ref::AsSpan(bytes));
     FUZZ_CHECK(got.text == want);
     FUZZ_CHECK(got.complete == (decoded.complete && want.size() == normalised.size()));
   }

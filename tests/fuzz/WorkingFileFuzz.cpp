@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const ref::Bytes form_bytes = ref::EncodeUtf8Form(final_text);
       not_ansi = !ref::KeepsEveryCharacter(dide::TextEncoding::ANSI(), final_text) ||
                  (text_form == TextForm::kUtf8 &&
-                  std::string(form_bytes.begin(), form_bytes.end()) != form.Memo1().Utf8Text());
+                  std::string(form_bytes.begin(), form_bytes.end()) != form.Memo1().Bytes());
       form1.FormClose();
     }
 

@@ -7,9 +7,9 @@
 #include <span>
 
 #include "tests/fuzz/Reference.h"
-#include "text/ControlText.h"
 #include "text/LineRules.h"
 #include "text/TextChunks.h"
+#include "text/Utf16Form.h"
 #include "text/Utf8FormChunks.h"
 #include "text/Utf8FormLoad.h"
 #include "util/Fingerprint.h"

@@ -12,8 +12,8 @@
 #include "tests/fuzz/Reference.h"
 #include "text/AnsiCodec.h"
 #include "text/ChunkEncoder.h"
-#include "text/ControlText.h"
 #include "text/TextEncoding.h"
+#include "text/Utf16Form.h"
 
 namespace dide {
 namespace {
@@ -77,7 +77,7 @@ TEST(AnsiCodec, At65001EachMaximalSubpartBecomesOneReplacement) {
     EXPECT_EQ(decoded.text, c.text);
     EXPECT_EQ(decoded.exact, c.complete);
     // No breaks and no NUL in these: the load's text is the same.
-    const ControlText loaded = DecodeForControl(TextEncoding::ANSI(), View(c.bytes), kUtf8);
+    const DecodedText loaded = DecodeForControl(TextEncoding::ANSI(), View(c.bytes), kUtf8);
     EXPECT_EQ(loaded.text, c.text);
     EXPECT_EQ(loaded.complete, c.complete);
     const reference::Decoded plain = reference::DecodeUtf8Replacing(c.bytes);
@@ -103,7 +103,7 @@ TEST(AnsiCodec, At65001ALoadMakesBreaksCrLfAndEndsBeforeANul) {
   };
   for (const DecodeCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const ControlText loaded = DecodeForControl(TextEncoding::ANSI(), View(c.bytes), kUtf8);
+    const DecodedText loaded = DecodeForControl(TextEncoding::ANSI(), View(c.bytes), kUtf8);
     EXPECT_EQ(loaded.text, c.text);
     EXPECT_EQ(loaded.complete, c.complete);
     const reference::Decoded plain = PlainLoad(c.bytes);
@@ -134,7 +134,7 @@ TEST(AnsiCodec, At65001EveryShortSequenceAgreesWithThePlainRule) {
       ASSERT_EQ(decoded.text, plain.text) << testing::PrintToString(bytes);
       ASSERT_EQ(decoded.exact, plain.complete) << testing::PrintToString(bytes);
       const reference::Decoded plain_load = PlainLoad(bytes);
-      const ControlText loaded = DecodeForControl(TextEncoding::ANSI(), View(bytes), kUtf8);
+      const DecodedText loaded = DecodeForControl(TextEncoding::ANSI(), View(bytes), kUtf8);
       ASSERT_EQ(loaded.text, plain_load.text) << testing::PrintToString(bytes);
       ASSERT_EQ(loaded.complete, plain_load.complete) << testing::PrintToString(bytes);
     }
@@ -159,7 +159,7 @@ TEST(AnsiCodec, At65001AnIllFormedSequenceIsFoundAtEveryBlockEdge) {
       bytes.insert(bytes.end(), {0x0D, 0x0A, 'z'});
       const reference::Decoded plain = PlainLoad(bytes);
       ASSERT_FALSE(plain.complete);
-      const ControlText loaded = DecodeForControl(TextEncoding::ANSI(), View(bytes), kUtf8);
+      const DecodedText loaded = DecodeForControl(TextEncoding::ANSI(), View(bytes), kUtf8);
       ASSERT_EQ(loaded.text, plain.text) << "at " << at;
       ASSERT_FALSE(loaded.complete) << "at " << at;
     }
@@ -230,7 +230,7 @@ TEST(AnsiCodec, OnLinuxAnotherCodePageConvertsNothingAndSaysSo) {
   const sys::AnsiText decoded = other.Decode(View(Bytes{'a', 0x82, 0xA0}));
   EXPECT_TRUE(decoded.text.empty());
   EXPECT_FALSE(decoded.exact);
-  const ControlText loaded = DecodeForControl(TextEncoding::ANSI(), View(Bytes{'a'}), other);
+  const DecodedText loaded = DecodeForControl(TextEncoding::ANSI(), View(Bytes{'a'}), other);
   EXPECT_TRUE(loaded.text.empty());
   EXPECT_FALSE(loaded.complete);
   const sys::AnsiBytes encoded = other.Encode(u"a");

@@ -6,8 +6,8 @@
 
 #include "tests/fuzz/Reference.h"
 #include "text/ChunkEncoder.h"
-#include "text/ControlText.h"
 #include "text/DetectEncoding.h"
+#include "text/Utf16Form.h"
 #include "util/Utf8.h"
 
 namespace dide {
@@ -20,7 +20,7 @@ std::span<const std::byte> View(const Bytes& bytes) {
 }
 
 // What a load makes of the bytes after the mark.
-ControlText Load(const TextEncoding& encoding, const Bytes& bytes) {
+DecodedText Load(const TextEncoding& encoding, const Bytes& bytes) {
   return DecodeForControl(encoding, View(bytes));
 }
 
@@ -114,7 +114,7 @@ TEST(Utf8Load, AnyIllFormedSequenceEmptiesTheText) {
   };
   for (const Utf8Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
-    const ControlText loaded = Load(TextEncoding::UTF8(), c.bytes);
+    const DecodedText loaded = Load(TextEncoding::UTF8(), c.bytes);
     // The control's text ends before a U+0000, and the load then fell short.
     const std::size_t nul = c.text.find(u'\0');
     EXPECT_EQ(loaded.text, c.text.substr(0, nul));
@@ -159,7 +159,7 @@ TEST(Utf8, EveryScalarValueRoundTrips) {
   // 125 one-byte, 1920 two-byte, 61440 three-byte and 1048576 four-byte values.
   EXPECT_EQ(saved.bytes.size(), 125u + 1920u * 2 + 61440u * 3 + 1048576u * 4);
   EXPECT_TRUE(saved.bytes == reference::EncodeUtf8(text));
-  const ControlText back = Load(TextEncoding::UTF8(), saved.bytes);
+  const DecodedText back = Load(TextEncoding::UTF8(), saved.bytes);
   EXPECT_TRUE(back.complete);
   EXPECT_TRUE(back.text == text);
 }
@@ -212,7 +212,7 @@ TEST(Utf8Save, LoneSurrogatesBecomeTheReplacementCharacter) {
 
 TEST(Utf16, CodeUnitsAreTakenAsTheyAre) {
   const Bytes le = {0x41, 0x00, 0x00, 0xD8, 0x42};  // odd byte ignored, lone surrogate kept
-  const ControlText odd = Load(TextEncoding::Unicode(), le);
+  const DecodedText odd = Load(TextEncoding::Unicode(), le);
   EXPECT_EQ(odd.text, (std::u16string{u'A', char16_t(0xD800)}));
   EXPECT_TRUE(odd.complete);
   const Bytes be = {0x00, 0x41, 0x30, 0x42};
@@ -228,11 +228,11 @@ TEST(Ansi, DecodesAndEncodesThroughTheCodePage) {
   if (TextEncoding::ANSI().CodePage() != 932)
     GTEST_SKIP() << "needs code page 932";
   const Bytes sjis = {0x82, 0xA0, 0x41, 0x83, 0x41};  // "あAア"
-  const ControlText decoded = Load(TextEncoding::ANSI(), sjis);
+  const DecodedText decoded = Load(TextEncoding::ANSI(), sjis);
   EXPECT_EQ(decoded.text, u"\u3042A\u30A2");
   EXPECT_TRUE(decoded.complete);
 
-  const ControlText undefined = Load(TextEncoding::ANSI(), Bytes{0x41, 0xA0});
+  const DecodedText undefined = Load(TextEncoding::ANSI(), Bytes{0x41, 0xA0});
   EXPECT_EQ(undefined.text, u"A\uF8F0");
   EXPECT_FALSE(undefined.complete);
 
@@ -250,7 +250,7 @@ TEST(Ansi, DecodesAndEncodesThroughTheCodePage) {
 TEST(Codec, EncodingsThisProgramNeverUsesGiveNothing) {
   EXPECT_TRUE(Save(TextEncoding::UTF7(), u"abc").bytes.empty());
   EXPECT_FALSE(Save(TextEncoding::ASCII(), u"abc").exact);
-  const ControlText never = Load(TextEncoding::UTF7(), Bytes{0x41});
+  const DecodedText never = Load(TextEncoding::UTF7(), Bytes{0x41});
   EXPECT_TRUE(never.text.empty());
   EXPECT_FALSE(never.complete);
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tests/fuzz/Reference.h"
-#include "text/ControlText.h"
+#include "text/Utf16Form.h"
 
 namespace dide {
 namespace {
@@ -13,10 +13,10 @@ namespace {
 // from a UTF-8 file of the text; both must give the same.
 std::u16string LoadedBreaks(const std::u16string& text) {
   const reference::Bytes utf16 = reference::EncodeUtf16(text, true);
-  const ControlText from_utf16 =
+  const DecodedText from_utf16 =
       DecodeForControl(TextEncoding::Unicode(), reference::AsSpan(utf16));
   const reference::Bytes utf8 = reference::EncodeUtf8(text);
-  const ControlText from_utf8 = DecodeForControl(TextEncoding::UTF8(), reference::AsSpan(utf8));
+  const DecodedText from_utf8 = DecodeForControl(TextEncoding::UTF8(), reference::AsSpan(utf8));
   EXPECT_EQ(from_utf8.text, from_utf16.text);
   return from_utf16.text;
 }

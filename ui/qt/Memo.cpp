@@ -24,7 +24,7 @@
 #include <new>
 #include <string>
 
-#include "text/ControlText.h"
+#include "text/Utf16Form.h"
 #include "text/Utf8Form.h"
 #include "ui/Design.h"
 #include "ui/qt/MemoAccessible.h"
@@ -49,9 +49,9 @@ QString InstalledFamily(const QFont& font) {
   return families.isEmpty() ? font.family() : families.front();
 }
 
-// A text as the control holds it (text/ControlText.h).
+// A text as the control holds it (text/Utf16Form.h).
 QString ControlForm(const QString& text) {
-  const std::u16string held = ControlTextOf(
+  const std::u16string held = TextForControl(
       {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())});
   return QString(reinterpret_cast<const QChar*>(held.data()), static_cast<qsizetype>(held.size()));
 }

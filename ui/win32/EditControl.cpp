@@ -3,9 +3,9 @@
 #include <cwchar>
 
 #include "sys/win32/Wide.h"
-#include "text/ControlText.h"
 #include "text/LineRules.h"
 #include "text/TextChunks.h"
+#include "text/Utf16Form.h"
 #include "util/Fingerprint.h"
 
 namespace dide::ui::win32 {

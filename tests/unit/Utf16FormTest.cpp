@@ -14,7 +14,7 @@
 #include "tests/fuzz/Reference.h"
 #include "text/AnsiCodec.h"
 #include "text/ChunkEncoder.h"
-#include "text/ControlText.h"
+#include "text/Utf16Form.h"
 
 namespace dide {
 namespace {
@@ -89,7 +89,7 @@ Bytes RandomFile(std::mt19937& random, const TextEncoding& encoding, std::size_t
 
 constexpr AnsiCodec kUtf8(sys::kUtf8CodePage);
 
-TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
+TEST(DecodedText, AgreesWithThePlainStepsInEveryEncoding) {
   std::mt19937 random(17);
   const TextEncoding* encodings[] = {&TextEncoding::UTF8(), &TextEncoding::Unicode(),
                                      &TextEncoding::BigEndianUnicode(), &TextEncoding::ANSI()};
@@ -113,7 +113,7 @@ TEST(ControlText, AgreesWithThePlainStepsInEveryEncoding) {
       const std::u16string expected = CutAtNul(PlainNormalise(decoded));
       const bool cut = decoded.find(u'\0') != std::u16string::npos;
 
-      const ControlText got = DecodeForControl(*encoding, bytes, kUtf8);
+      const DecodedText got = DecodeForControl(*encoding, bytes, kUtf8);
       ASSERT_EQ(got.text, expected) << "code page " << encoding->CodePage() << " round " << round;
       ASSERT_EQ(got.complete, complete && !cut) << "round " << round;
       ASSERT_EQ(reference::NormaliseLineBreaks(decoded), PlainNormalise(decoded));

@@ -17,7 +17,7 @@
 
 namespace dide {
 
-struct ControlText {
+struct DecodedText {
   std::u16string text;
   // False when the text does not hold all that the bytes did: they were
   // ill-formed UTF-8 (the text is then empty), the ANSI code page met bytes
@@ -27,12 +27,12 @@ struct ControlText {
 };
 
 // The load's text of the bytes after the mark. Throws std::bad_alloc.
-ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes,
+DecodedText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes,
                              AnsiCodec ansi = AnsiCodec::System());
 
 // A text as a control holds it (a paste, an input method's text): up to its
 // first U+0000, every break CR LF. Throws std::bad_alloc.
-std::u16string ControlTextOf(std::u16string_view text);
+std::u16string TextForControl(std::u16string_view text);
 
 // Receives a UTF-16 control's new text; false when the control could not take
 // it (memory ran out).

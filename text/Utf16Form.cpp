@@ -1,4 +1,4 @@
-#include "text/ControlText.h"
+#include "text/Utf16Form.h"
 
 #include <bit>
 #include <optional>
@@ -21,21 +21,21 @@ const unsigned char* BytesOf(std::span<const std::byte> bytes) {
 
 // The decode in its two passes: making the decoder measures the text, Write
 // writes it. The bytes must outlive the decoder.
-class ControlTextDecoder {
+class Utf16FormDecoder {
  public:
   // Throws std::bad_alloc.
-  ControlTextDecoder(const TextEncoding& encoding, std::span<const std::byte> bytes,
-                     AnsiCodec ansi = AnsiCodec::System());
-  ControlTextDecoder(const ControlTextDecoder&) = delete;
-  ControlTextDecoder& operator=(const ControlTextDecoder&) = delete;
+  Utf16FormDecoder(const TextEncoding& encoding, std::span<const std::byte> bytes,
+                   AnsiCodec ansi = AnsiCodec::System());
+  Utf16FormDecoder(const Utf16FormDecoder&) = delete;
+  Utf16FormDecoder& operator=(const Utf16FormDecoder&) = delete;
 
   // Code units of the text.
   std::size_t Size() const { return size_; }
   // Writes the Size() units of the text to `out`, which must hold as many,
-  // and returns what ControlText's `complete` would be.
+  // and returns what DecodedText's `complete` would be.
   bool Write(std::span<char16_t> out) const;
   // The text in memory of its own. Throws std::bad_alloc.
-  ControlText Take();
+  DecodedText Take();
 
  private:
   enum class Source {
@@ -60,8 +60,8 @@ class ControlTextDecoder {
 
 }  // namespace
 
-ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
-                                       std::span<const std::byte> bytes, AnsiCodec ansi)
+Utf16FormDecoder::Utf16FormDecoder(const TextEncoding& encoding, std::span<const std::byte> bytes,
+                                   AnsiCodec ansi)
     : bytes_(bytes) {
   std::size_t count = 0;  // the UTF-16 units to scan
   const bool ansi_utf8 = encoding == TextEncoding::ANSI() && ansi.IsUtf8();
@@ -108,7 +108,7 @@ ControlTextDecoder::ControlTextDecoder(const TextEncoding& encoding,
   complete_ = complete_ && scan.nul == count;
 }
 
-bool ControlTextDecoder::Write(std::span<char16_t> out) const {
+bool Utf16FormDecoder::Write(std::span<char16_t> out) const {
   switch (source_) {
     case Source::kUtf8:
       simd::ConvertUtf8(BytesOf(bytes_), end_, out.data(), simd::Breaks::kCrLf);
@@ -125,7 +125,7 @@ bool ControlTextDecoder::Write(std::span<char16_t> out) const {
   return complete_;
 }
 
-ControlText ControlTextDecoder::Take() {
+DecodedText Utf16FormDecoder::Take() {
   // A text the system decoded is kept as it is when no break needs a change.
   if (source_ == Source::kUnits && !decoded_.empty() && !breaks_change_) {
     decoded_.resize(size_);
@@ -137,12 +137,12 @@ ControlText ControlTextDecoder::Take() {
   return {std::move(text), complete};
 }
 
-ControlText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes,
+DecodedText DecodeForControl(const TextEncoding& encoding, std::span<const std::byte> bytes,
                              AnsiCodec ansi) {
-  return ControlTextDecoder(encoding, bytes, ansi).Take();
+  return Utf16FormDecoder(encoding, bytes, ansi).Take();
 }
 
-std::u16string ControlTextOf(std::u16string_view text) {
+std::u16string TextForControl(std::u16string_view text) {
   const auto* units = reinterpret_cast<const unsigned char*>(text.data());
   const simd::UnitScan scan =
       simd::ScanUnits(units, text.size(), simd::UnitOrder::kNative, simd::AtNul::kStop);
@@ -185,7 +185,7 @@ class Utf16FormLoad final : public TextLoad {
   Utf16TextTaker take_;
   AnsiCodec ansi_;
   std::vector<std::byte> gathered_;
-  std::optional<ControlText> decoded_;
+  std::optional<DecodedText> decoded_;
 };
 
 }  // namespace
