@@ -92,7 +92,8 @@ Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, b
     buffer = ByteBuffer(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     return Status(ErrorKind::kOutOfMemory, ENOMEM);
-  }  // Large pages for a large file, asked for before the read first writes it.
+  }
+  // Large pages for a large file, asked for before the read first writes it.
   AdviseLargePages(buffer.Data(), buffer.Size());
 
   // One request for the whole length; the loop only continues what the

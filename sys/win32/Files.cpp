@@ -100,7 +100,8 @@ Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, b
     content = ByteBuffer(static_cast<std::size_t>(length));
   } catch (const std::bad_alloc&) {
     return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
-  }  // Large pages for a large file, asked for before the read first writes it.
+  }
+  // Large pages for a large file, asked for before the read first writes it.
   AdviseLargePages(content.Data(), content.Size());
 
   std::size_t done = 0;
