@@ -47,6 +47,22 @@ sys::Path PlacementFileFor(const sys::Path& executable) {
   return executable + u".dat";
 }
 
+// Runs `save` with the first free backup name of `path` (see BackupName.h),
+// and with the next wherever a name was taken meanwhile; `name` receives the
+// last name tried.
+template <typename Save>
+sys::Status ToFreeBackupName(const sys::Path& path, sys::Path& name, const Save& save) {
+  constexpr int kAttempts = 16;
+  sys::Status status;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    name = FreeBackupName(path);
+    status = save(name);
+    if (status.Kind() != sys::ErrorKind::kExists)
+      break;
+  }
+  return status;
+}
+
 }  // namespace
 
 TForm1::TForm1(ui::Form& form, sys::Path executable_path)
@@ -172,9 +188,9 @@ const TextEncoding& TForm1::SaveEncoding() const {
                                                        : TextEncoding::ANSI();
 }
 
-sys::Status TForm1::SaveEditorTo(const sys::Path& path) const {
+sys::Status TForm1::SaveEditorTo(const sys::Path& path, const sys::SaveOptions& options) const {
   try {
-    return memo1_lines_.SaveToFileKeepingEveryCharacter(path, SaveEncoding());
+    return memo1_lines_.SaveToFileKeepingEveryCharacter(path, SaveEncoding(), options);
   } catch (const std::bad_alloc&) {
     return sys::Status(sys::ErrorKind::kOutOfMemory, 0);
   } catch (const std::exception&) {
@@ -193,17 +209,21 @@ TForm1::OnDisk TForm1::WhatIsAt(const sys::Path& path) const {
 
 bool TForm1::SaveOver(const sys::Path& path, OnDisk on_disk,
                       std::vector<FailedWrite>& failures) const {
-  // Moves the file at `path` to the first free backup name.
-  const auto keep_aside = [&] {
-    const sys::Status moved = sys::RenameWithoutReplacing(path, FreeBackupName(path));
-    if (!moved)
-      failures.push_back({path, moved});
-    return moved.IsOk();
+  // Saves the text over the file at `path`, which stays whole under the
+  // first free backup name; where it cannot, it stays as it is.
+  const auto keep_old_and_save = [&] {
+    sys::Path backup;
+    const sys::Status saved = ToFreeBackupName(path, backup, [&](const sys::Path& name) {
+      return SaveEditorTo(path, sys::SaveOptions::KeepingOldAs(name));
+    });
+    if (!saved)
+      failures.push_back({path, saved});
+    return saved.IsOk();
   };
-  // Bytes the editor does not show are kept under a backup name first; where
-  // they cannot be moved aside they stay, and the text goes beside them.
-  if (on_disk == OnDisk::kOther && sys::FileExists(path) && !keep_aside())
-    return false;
+  // Bytes the editor does not show are kept under a backup name; where they
+  // cannot be, they stay, and the text goes beside them.
+  if (on_disk == OnDisk::kOther && sys::FileExists(path))
+    return keep_old_and_save();
   const TextEncoding* read_in = memo1_lines_.Encoding();
   if (on_disk == OnDisk::kShownWhole && read_in && *read_in == TextEncoding::ANSI()) {
     // A text the ANSI code page cannot hold is saved as UTF-8, which would
@@ -222,8 +242,7 @@ bool TForm1::SaveOver(const sys::Path& path, OnDisk on_disk,
       failures.push_back({path, saved});
       return false;
     }
-    if (!keep_aside())
-      return false;
+    return keep_old_and_save();
   }
   const sys::Status saved = SaveEditorTo(path);
   if (!saved)
@@ -251,8 +270,10 @@ void TForm1::SaveWorkingFile() {
 
   // The working file could not take the text: it goes to a backup file
   // beside it, in the same encoding, and the user is told where.
-  const sys::Path backup = FreeBackupName(path);
-  const sys::Status backed_up = SaveEditorTo(backup);
+  sys::Path backup;
+  const sys::Status backed_up = ToFreeBackupName(path, backup, [&](const sys::Path& name) {
+    return SaveEditorTo(name, sys::SaveOptions::NewFileOnly());
+  });
   if (backed_up) {
     notice_ = SavedElsewhereMessage(path, backup, failures);
     return;

@@ -53,7 +53,7 @@ class TForm1 final : public ui::FormHandlers {
   // UTF-8 for a file read as UTF-8, else ANSI.
   const TextEncoding& SaveEncoding() const;
   // The editor's text into `path` with the working file's encoding rule.
-  sys::Status SaveEditorTo(const sys::Path& path) const;
+  sys::Status SaveEditorTo(const sys::Path& path, const sys::SaveOptions& options = {}) const;
 
   ui::Form& form_;
   sys::Path executable_path_;

@@ -22,7 +22,10 @@
 // new file over the target: the old bytes are whole in the target until the
 // rename and under the backup name from the link on. Where no link can be
 // made, or the target is written in place, the backup is a copy of the old
-// bytes, made whole under a temporary name before it takes its name.
+// bytes, made whole under a temporary name before it takes its name; where
+// the old file cannot be read either, it is renamed to the backup name, and
+// a kill before the new file's rename leaves no file at the target but the
+// old bytes under the backup name.
 
 #include "sys/SafeSave.h"
 
@@ -260,13 +263,17 @@ class SafeSave::Impl {
     }
     if (keep_old) {
       // The old file goes on under the backup name as it is, a second link
-      // to it; where the file system has none, a copy of its bytes.
-      Status kept = save::LinkTo(held_, target_, options_.keep_old_as);
+      // to it; where no link can be made, a copy of its bytes; where it
+      // cannot be copied either (it may not be read), it is renamed there.
+      const Path& backup = options_.keep_old_as;
+      Status kept = save::LinkTo(held_, target_, backup);
       if (!kept && kept.Kind() != ErrorKind::kExists)
-        kept = CopyOldTo(options_.keep_old_as);
+        kept = CopyOldTo(backup);
+      if (!kept && kept.Kind() != ErrorKind::kExists)
+        kept = save::Rename(held_, target_, backup);
       if (!kept)
         return Fail(kept);
-      save::FlushFolder(Place(options_.keep_old_as).folder);
+      save::FlushFolder(Place(backup).folder);
     }
     if (Status s = save::Replace(file_, temporary_, held_, target_); !s)
       return Fail(s);

@@ -115,9 +115,10 @@ sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report, std::
   return sys::Status::Ok();
 }
 
-sys::Status Lines::SaveToFile(const sys::Path& path, const TextEncoding& encoding) const {
+sys::Status Lines::SaveToFile(const sys::Path& path, const TextEncoding& encoding,
+                              const sys::SaveOptions& options) const {
   try {
-    sys::SafeSave save(path);
+    sys::SafeSave save(path, options);
     sys::Status status = save.Open();
     if (status && WriteBOM())
       status = save.Append(encoding.Mark());
@@ -151,17 +152,18 @@ sys::Status Lines::SaveToFileIfItHolds(const sys::Path& path, const TextEncoding
 }
 
 sys::Status Lines::SaveToFileKeepingEveryCharacter(const sys::Path& path,
-                                                   const TextEncoding& preferred) const {
+                                                   const TextEncoding& preferred,
+                                                   const sys::SaveOptions& options) const {
   // An encoding that writes UTF-8 with its mark writes the same bytes as the
   // fallback would.
   const bool as_utf8 = WritesUtf8(preferred) && !preferred.Mark().empty();
   try {
     if (!as_utf8 && !KeepsEveryCharacter(control_, preferred))
-      return SaveToFile(path, TextEncoding::UTF8());
+      return SaveToFile(path, TextEncoding::UTF8(), options);
   } catch (const std::bad_alloc&) {
     return OutOfMemory();
   }
-  return SaveToFile(path, preferred);
+  return SaveToFile(path, preferred, options);
 }
 
 }  // namespace dide

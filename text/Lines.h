@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "sys/Path.h"
+#include "sys/SafeSave.h"
 #include "sys/Status.h"
 #include "text/TextControl.h"
 #include "text/TextEncoding.h"
@@ -62,14 +63,16 @@ class Lines {
   // Writes the control's whole text, unchanged, in `encoding`, its mark first
   // when WriteBOM() and the encoding has one. The text is encoded and written
   // chunk by chunk as the control hands it over, never held whole as bytes. A
-  // failure leaves the file as it was. The recorded encoding stays.
-  sys::Status SaveToFile(const sys::Path& path, const TextEncoding& encoding) const;
+  // failure leaves the file as it was. The recorded encoding stays. `options`
+  // say what the save does with what is at the path (sys/SafeSave.h).
+  sys::Status SaveToFile(const sys::Path& path, const TextEncoding& encoding,
+                         const sys::SaveOptions& options = {}) const;
   // Like SaveToFile with `preferred`, except that a text that `preferred`
   // cannot hold exactly, or whose bytes would begin like a mark that it does
   // not write, is written as UTF-8 with its mark, so that no character is
   // lost. That is told before the first byte is written.
-  sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path,
-                                              const TextEncoding& preferred) const;
+  sys::Status SaveToFileKeepingEveryCharacter(const sys::Path& path, const TextEncoding& preferred,
+                                              const sys::SaveOptions& options = {}) const;
   // SaveToFile, only where `encoding` holds the text exactly and its bytes
   // would not begin like a mark that it does not write. Otherwise nothing is
   // written, the file stays as it was, and `held` becomes false.

@@ -194,11 +194,11 @@ TEST(FullDisk, ACloseWithRoomOnlyForThePlacementFileRewritesItAndKeepsTheText) {
     CountBytesLost(kOldWorking.size());
 }
 
-TEST(FullDisk, AnEditAfterAShortLoadKeepsTheOldBytesUnderTheBackupName) {
+TEST(FullDisk, AnEditAfterAShortLoadThatFitsNowhereLeavesTheOldFileWhole) {
   // The load fell short (ill-formed UTF-8 after the mark) and the user typed:
-  // the old file is renamed to the backup name, which takes no space, and
-  // then the new text does not fit. The old bytes survive under the backup
-  // name; the edit is what the full disk costs.
+  // the new text does not fit, neither at the file nor under a backup name.
+  // The old file stays where it was, whole; the edit is what the full disk
+  // costs.
   SmallDisk disk("size=512k");
   SKIP_UNLESS_MOUNTED(disk);
   const ref::Bytes unreadable = {0xEF, 0xBB, 0xBF, 'a', 0x80, 'b'};
@@ -215,9 +215,9 @@ TEST(FullDisk, AnEditAfterAShortLoadKeepsTheOldBytesUnderTheBackupName) {
   EXPECT_NO_THROW(form1.FormClose());
   CountCase();
 
-  EXPECT_EQ(ListFolder(disk.Path()), (Names{"VUV_TEMP.TXT.bak", "filler"}));
-  if (!fs::exists(disk.Path() / "VUV_TEMP.TXT.bak") ||
-      ReadBytes(disk.Path() / "VUV_TEMP.TXT.bak") != unreadable) {
+  EXPECT_EQ(ListFolder(disk.Path()), (Names{"VUV_TEMP.TXT", "filler"}));
+  if (!fs::exists(disk.Path() / "VUV_TEMP.TXT") ||
+      ReadBytes(disk.Path() / "VUV_TEMP.TXT") != unreadable) {
     CountBytesLost(unreadable.size());
     ADD_FAILURE() << "the old bytes are gone";
   }

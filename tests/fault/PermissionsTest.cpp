@@ -62,7 +62,7 @@ enum class After {
   kUnchanged,           // whatever was at the path before the close, as it was
   kWrittenThroughLink,  // the link stays, the file it names holds the new content
   kEditorTextInBackup,  // the path as it was; "VUV_TEMP.TXT.bak" holds the new text
-  kOldBytesInBackup,    // the old bytes moved to "VUV_TEMP.TXT.bak", the new text at the path
+  kOldBytesInBackup,    // the old bytes kept as "VUV_TEMP.TXT.bak", the new text at the path
 };
 
 struct Expect {
@@ -108,10 +108,12 @@ const Case kCases[] = {
    {.shown = Shown::kNothing, .working = kEditorTextInBackup}},
   {"folder at the working file's path", kWorkingFile, kFolderAtPath, kAtClose, kBoth,
    {.working = kEditorTextInBackup}},
+  // A file another program holds is neither replaced nor moved away from
+  // under it, as for a reader.
   {"working file locked by a writer", kWorkingFile, kLockedByWriter, kAtShow, kBoth,
-   {.shown = Shown::kNothing, .working = kOldBytesInBackup}},
+   {.shown = Shown::kNothing, .working = kEditorTextInBackup}},
   {"working file locked by a writer", kWorkingFile, kLockedByWriter, kAtClose, kBoth,
-   {.working = kOldBytesInBackup}},
+   {.working = kEditorTextInBackup}},
   {"working file open by a reader", kWorkingFile, kOpenByReader, kAtShow, kBoth,
    {.working = kEditorTextInBackup}},
   {"working file open by a reader", kWorkingFile, kOpenByReader, kAtClose, kBoth,

@@ -29,12 +29,14 @@
 #include "sys/Files.h"
 #include "sys/SafeSave.h"
 #include "sys/posix/NativePath.h"
+#include "tests/unit/AclText.h"
 #include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
 
 namespace dide::sys {
 namespace {
 
+using test::AclText;
 using test::Bytes;
 using test::ListFolder;
 using test::ReadBytes;
@@ -255,16 +257,6 @@ mode_t ModeOf(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
-}
-
-// The file's access control list as text, its entries separated by commas.
-std::string AclText(const fs::path& path) {
-  acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
-  char* words = acl_to_any_text(acl, nullptr, ',', 0);
-  std::string result = words ? words : "";
-  acl_free(words);
-  acl_free(acl);
-  return result;
 }
 
 std::string ExtendedAttribute(const fs::path& path, const char* name) {
