@@ -508,10 +508,15 @@ TEST(DideFiles, AWorkingFileHeldForWritingAtShowLoadsNothingAndIsNotWrittenOver)
   EXPECT_EQ(dir.Names(), (std::vector<std::wstring>{L"VUV_TEMP.TXT", L"dide.dat", L"dide.exe"}));
 }
 
+// The old file kept as a backup, the new one is what it was: hidden and
+// system here.
 TEST(DideFiles, EditsAfterALoadThatFailedKeepTheOldFileAsABackup) {
   TempFolder dir;
   DideProcess dide(dir);
   WriteBytes(dide.WorkingFile(), Text("kept"));
+  ASSERT_TRUE(SetFileAttributesW(dide.WorkingFile().c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  const DWORD attributes = GetFileAttributesW(dide.WorkingFile().c_str());
   WriteBytes(dir / L"VUV_TEMP.TXT.bak", Text("older"));
   Held writer(dide.WorkingFile(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
   ASSERT_TRUE(dide.Start());
@@ -521,6 +526,7 @@ TEST(DideFiles, EditsAfterALoadThatFailedKeepTheOldFileAsABackup) {
   ASSERT_TRUE(WaitUntil([&] { return dide.EditorText() == L"new"; }));
   CloseAndExpectExit(dide);
   EXPECT_EQ(ReadBytes(dide.WorkingFile()), Text("new"));
+  EXPECT_EQ(GetFileAttributesW(dide.WorkingFile().c_str()), attributes);
   EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak"), Text("older"));
   EXPECT_EQ(ReadBytes(dir / L"VUV_TEMP.TXT.bak.1"), Text("kept"));
 }
