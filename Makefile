@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 CTEST := ctest --output-on-failure -j $(JOBS)
 
 .PHONY: all deps deps-linux build asan win32 test test-linux test-asan test-windows test-fuzz \
-        test-format test-dist check run bench bench-e2e bench-wine fuzz dist install format report clean
+        test-format test-dist test-journal-kills check run bench bench-e2e bench-wine fuzz dist \
+        install format report clean
 
 all: build
 
@@ -56,6 +57,11 @@ test-asan: asan
 
 test-windows: win32
 	tools/test-windows
+
+# The Windows build's journal killed the full 200 times per build (make test
+# runs 40, as each run starts dide.exe twice under Wine).
+test-journal-kills: win32
+	DIDE_JOURNAL_KILL_RUNS=200 tools/test-windows -R JournalKill
 
 # Each fuzz target on its seed corpus plus a short bounded run.
 test-fuzz:

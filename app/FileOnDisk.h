@@ -22,6 +22,10 @@ class FileOnDisk {
   // not the one the editor shows as far as anybody can tell.
   bool StillAt(const sys::Path& path) const;
 
+  bool Present() const { return present_; }
+  std::uint64_t Size() const { return size_; }
+  std::uint64_t Fingerprint() const { return fingerprint_; }
+
  private:
   FileOnDisk(bool present, std::uint64_t size, std::uint64_t fingerprint)
       : present_(present), size_(size), fingerprint_(fingerprint) {}

@@ -5,5 +5,13 @@ set(DIDE_APP_LOGIC_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EncodingLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOnDisk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Messages.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SaveText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Unit1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/journal/ChangedRange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/journal/EditorText.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/journal/Journal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/journal/JournalFormat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/journal/JournalNames.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/journal/Orphans.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/journal/WindowJournal.cpp
 )

@@ -7,6 +7,7 @@
 
 #include "app/BackupName.h"
 #include "app/EncodingLabel.h"
+#include "app/SaveText.h"
 #include "app/TextNotSaved.h"
 #include "sys/Files.h"
 #include "util/MyFunc.h"
@@ -77,13 +78,23 @@ void TForm1::FormShow() {
   OpenDatFile();
   form_.StatusBar1().SetSimpleText(u"");
   memo1_lines_.Clear();
-  LoadWorkingFile();
-  shown_text_ = form_.Memo1().Fingerprint();
+  journal_.emplace(form_, app_path_ + kWorkingFileName);
+  if (const std::optional<journal::JournalHeader> recovered = journal_->Recover()) {
+    TakeRecoveredText(*recovered);
+  } else {
+    LoadWorkingFile();
+    shown_text_ = form_.Memo1().Fingerprint();
+  }
+  journal_->Begin({shown_file_, memo1_lines_.Encoding()});
 }
 
 void TForm1::FormClose() {
   SaveDatFile();
   SaveWorkingFile();
+  // The text is in a file now, or the user let it go; an error box above
+  // keeps the journal.
+  if (journal_)
+    journal_->End();
 }
 
 void TForm1::OpenDatFile() {
@@ -182,20 +193,20 @@ void TForm1::LoadWorkingFile() {
   }
 }
 
+void TForm1::TakeRecoveredText(const journal::JournalHeader& header) {
+  shown_file_ = header.shown_file;
+  memo1_lines_.RecordEncoding(header.encoding);
+  if (header.encoding)
+    form_.StatusBar1().SetSimpleText(EncodingLabel(*header.encoding));
+  shown_text_.reset();  // counts as edited
+}
+
 const TextEncoding& TForm1::SaveEncoding() const {
-  const TextEncoding* recorded = memo1_lines_.Encoding();
-  return recorded && *recorded == TextEncoding::UTF8() ? TextEncoding::UTF8()
-                                                       : TextEncoding::ANSI();
+  return SaveEncodingFor(memo1_lines_.Encoding());
 }
 
 sys::Status TForm1::SaveEditorTo(const sys::Path& path, const sys::SaveOptions& options) const {
-  try {
-    return memo1_lines_.SaveToFileKeepingEveryCharacter(path, SaveEncoding(), options);
-  } catch (const std::bad_alloc&) {
-    return sys::Status(sys::ErrorKind::kOutOfMemory, 0);
-  } catch (const std::exception&) {
-    return sys::Status(sys::ErrorKind::kIo, 0);
-  }
+  return SaveTextTo(memo1_lines_, memo1_lines_.Encoding(), path, options);
 }
 
 TForm1::OnDisk TForm1::WhatIsAt(const sys::Path& path) const {

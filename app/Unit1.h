@@ -9,6 +9,7 @@
 
 #include "app/FileOnDisk.h"
 #include "app/Messages.h"
+#include "app/journal/WindowJournal.h"
 #include "sys/Path.h"
 #include "text/Lines.h"
 #include "ui/Form.h"
@@ -44,6 +45,9 @@ class TForm1 final : public ui::FormHandlers {
   };
 
   void LoadWorkingFile();
+  // The editor holds the text of a window that died, whose show step found
+  // what `header` says.
+  void TakeRecoveredText(const journal::JournalHeader& header);
   void SaveWorkingFile();
   OnDisk WhatIsAt(const sys::Path& path) const;
   // The editor's text into the working file at `path`, what lies there kept
@@ -74,6 +78,8 @@ class TForm1 final : public ui::FormHandlers {
   // with the text the editor held then.
   bool failure_shown_ = false;
   std::optional<TextFingerprint> text_at_failure_;
+  // Every edit of the editor, from the show step on, until a clean end.
+  std::optional<journal::WindowJournal> journal_;
 };
 
 }  // namespace dide

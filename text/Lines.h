@@ -82,6 +82,9 @@ class Lines {
   // The encoding detected by the last load that got as far as detecting it;
   // null before that.
   const TextEncoding* Encoding() const { return encoding_; }
+  // Records `encoding` as if a load had detected it: for a text that comes
+  // back from a window that died, with the encoding its file was read in.
+  void RecordEncoding(const TextEncoding* encoding) { encoding_ = encoding; }
   bool WriteBOM() const { return true; }
 
  private:

@@ -11,6 +11,7 @@
 
 #include "text/TextControl.h"
 #include "ui/Message.h"
+#include "ui/Timer.h"
 
 namespace dide::ui {
 
@@ -58,6 +59,8 @@ class Form {
   // A real control of the editor's kind that is never visible and never
   // takes the focus, used as a line buffer.
   virtual TextControl& MemoT() = 0;
+  // A single-shot timer of the window's thread.
+  virtual SingleShotTimer& Timer1() = 0;
 
  protected:
   ~Form() = default;

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "sys/posix/Errno.h"
+#include "sys/posix/FdIo.h"
 #include "sys/posix/FolderOf.h"
 #include "sys/posix/NativePath.h"
 #include "sys/posix/UniqueFd.h"
@@ -38,15 +39,6 @@ Status LastError() {
 std::string NameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// read(), continued when a signal interrupts it before anything is read.
-ssize_t ReadSome(int fd, void* into, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(fd, into, size);
-    if (n >= 0 || errno != EINTR)
-      return n;
-  }
 }
 
 // Opens a regular file for reading, with the shared lock that keeps an

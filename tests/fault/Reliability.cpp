@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -49,8 +50,11 @@ class FigureWriter : public testing::EmptyTestEventListener {
     const std::string name = std::string(info.test_suite_name()) + "." + info.name();
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
+    // A parameterised test's name holds "/", which no file name may.
+    std::string file = name;
+    std::replace(file.begin(), file.end(), '/', '-');
     // Binary: the report reads plain LF lines, whichever build wrote them.
-    std::ofstream out(folder_ / (name + ".txt"), std::ios::trunc | std::ios::binary);
+    std::ofstream out(folder_ / (file + ".txt"), std::ios::trunc | std::ios::binary);
     const Figures& figures = Current();
     out << "test=" << name << "\n"
         << "result="

@@ -4,6 +4,8 @@
 // the fault tests drive TForm1 on it, since no window can run inside a fuzzer
 // or in a forked child that has no display.
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,25 @@ class PlainStatusBar final : public ui::StatusBar {
   std::u16string text_;
 };
 
+// A timer that the test fires by hand.
+class PlainTimer final : public ui::SingleShotTimer {
+ public:
+  void Start(std::chrono::milliseconds, std::function<void()> due) override {
+    if (!due_)
+      due_ = std::move(due);
+  }
+  void Stop() override { due_ = nullptr; }
+  bool Pending() const { return static_cast<bool>(due_); }
+  // Makes the pending call, if any.
+  void Fire() {
+    if (const std::function<void()> due = std::move(due_))
+      due();
+  }
+
+ private:
+  std::function<void()> due_;
+};
+
 class PlainForm final : public ui::Form {
  public:
   // The form design's values: the show step must replace all of them.
@@ -33,12 +54,14 @@ class PlainForm final : public ui::Form {
   PlainControl& Memo1() override { return memo1_; }
   PlainStatusBar& StatusBar1() override { return status_bar_; }
   PlainControl& MemoT() override { return memot_; }
+  PlainTimer& Timer1() override { return timer1_; }
 
  private:
   ui::Bounds bounds_{7, 8, 900, 700};
   PlainControl memo1_;
   PlainStatusBar status_bar_;
   PlainControl memot_;  // of the same form
+  PlainTimer timer1_;
 };
 
 }  // namespace dide::test

@@ -260,6 +260,16 @@ void DideProcess::BringToFront() {
 }
 
 void DideProcess::Type(const std::wstring& text) {
+  TypeWithoutWaiting(text);
+  Sync();
+}
+
+void DideProcess::Kill() {
+  TerminateProcess(process_.hProcess, 99);
+  WaitForSingleObject(process_.hProcess, kTimeout);
+}
+
+void DideProcess::TypeWithoutWaiting(const std::wstring& text) {
   BringToFront();
   std::vector<INPUT> inputs;
   for (wchar_t c : text) {
@@ -272,7 +282,6 @@ void DideProcess::Type(const std::wstring& text) {
     }
   }
   SendKeys(inputs);
-  Sync();
 }
 
 void DideProcess::PressKey(WORD key, bool shift, bool control, bool alt) {

@@ -73,6 +73,11 @@ class DideProcess {
 
   // The program's end: its exit code, or a failed test when it does not end.
   DWORD WaitForExit();
+  // Ends the program at once with TerminateProcess, as a crash or the task
+  // manager would, and waits until it is gone.
+  void Kill();
+  // Keys sent without waiting for the program to take them.
+  void TypeWithoutWaiting(const std::wstring& text);
   bool HasExited() const;
 
  private:

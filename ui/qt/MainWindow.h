@@ -12,6 +12,7 @@
 #include "ui/qt/Memo.h"
 #include "ui/qt/ScintillaTextControl.h"
 #include "ui/qt/SimpleStatusBar.h"
+#include "ui/qt/SingleShotTimer.h"
 #include "ui/qt/WindowFrame.h"
 
 namespace dide::ui {
@@ -28,6 +29,7 @@ class MainWindow final : public QWidget, public Form {
   ScintillaTextControl& Memo1() override { return memo1_text_; }
   StatusBar& StatusBar1() override { return *status_bar1_; }
   ScintillaTextControl& MemoT() override { return memot_text_; }
+  SingleShotTimer& Timer1() override { return timer1_; }
 
   // Makes the window visible and active at the bounds set so far, brought
   // onto a monitor if they would leave it out of the user's reach (see
@@ -55,6 +57,7 @@ class MainWindow final : public QWidget, public Form {
   Memo* memot_;
   ScintillaTextControl memo1_text_;
   ScintillaTextControl memot_text_;
+  QtSingleShotTimer timer1_;
   FrameExtents announced_frame_;
   bool placed_ = false;
   bool display_lost_ = false;

@@ -251,6 +251,10 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (HIWORD(wparam) == EN_CHANGE && LOWORD(wparam) == kMemo1Id)
         memo1_.Changed();
       return 0;
+    case WM_TIMER:
+      if (wparam == Win32SingleShotTimer::kId)
+        timer1_.Fire();
+      return 0;
     default:
       return DefWindowProcW(window_, message, wparam, lparam);
   }
@@ -269,6 +273,7 @@ bool MainWindow::OnCreate() {
   memo1_.Create(window_, kMemo1Id, L"Memo1", true, font_);
   status_bar1_.Create(window_, kStatusBar1Id);
   memot_.Create(window_, kMemoTId, L"MemoT", false, font_);
+  timer1_.SetWindow(window_);
   return memo1_.Handle() && status_bar1_.Handle() && memot_.Handle();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/Form.h"
 #include "ui/FormLifecycle.h"
 #include "ui/win32/EditControl.h"
+#include "ui/win32/SingleShotTimer.h"
 #include "ui/win32/StatusBarControl.h"
 
 namespace dide::ui::win32 {
@@ -45,6 +46,7 @@ class MainWindow final : public Form, private FormPlatform {
   EditControl& Memo1() override { return memo1_; }
   StatusBar& StatusBar1() override { return status_bar1_; }
   EditControl& MemoT() override { return memot_; }
+  SingleShotTimer& Timer1() override { return timer1_; }
 
  private:
   static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -79,6 +81,7 @@ class MainWindow final : public Form, private FormPlatform {
   EditControl memo1_;
   StatusBarControl status_bar1_;
   EditControl memot_;
+  Win32SingleShotTimer timer1_;
   int show_command_ = SW_SHOWNORMAL;
   // Declared last, so destroyed first: the handlers work on the controls.
   std::unique_ptr<FormHandlers> handlers_;
