@@ -383,7 +383,13 @@ TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
     // The two files are saved one after the other: the working file is never
     // newer than the placement file.
     EXPECT_FALSE(working_held == next && placement_held != next) << "run " << run;
-    // Bring both files to the same state for the next run.
+    // Bring both files to the same state for the next run. The killed
+    // window's journal (its own tests are elsewhere) would bring its text
+    // back at the next show step: it goes first.
+    for (const std::string& name : ListFolder(dir.Path())) {
+      if (name.starts_with("VUV_TEMP.TXT.unsaved"))
+        std::filesystem::remove(dir / name);
+    }
     close_with(working_held);
     placement_held = working_held;
     ASSERT_EQ(ListFolder(dir.Path()), (std::vector<std::string>{"VUV_TEMP.TXT", "dide.dat"}));

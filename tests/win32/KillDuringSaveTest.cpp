@@ -50,9 +50,11 @@ std::vector<std::wstring> TemporariesOf(const TempFolder& dir, const std::wstrin
                                         const std::vector<std::wstring>& targets) {
   std::vector<std::wstring> found;
   for (const std::wstring& name : dir.Names()) {
-    const bool known = std::any_of(targets.begin(), targets.end(), [&](const std::wstring& t) {
-      return name == t || IsTemporaryOf(name, t);
-    });
+    // A killed window's journal is no save's.
+    const bool known = name.starts_with(L"VUV_TEMP.TXT.unsaved") ||
+                       std::any_of(targets.begin(), targets.end(), [&](const std::wstring& t) {
+                         return name == t || IsTemporaryOf(name, t);
+                       });
     EXPECT_TRUE(known) << "a save left " << Narrow(name) << " beside its target";
     if (IsTemporaryOf(name, target))
       found.push_back(name);
@@ -231,7 +233,12 @@ TEST(KillDuringSave, AKilledCloseLeavesEachFileOldOrNew) {
       held = next;
 
     // The next close brings both files to the same text, and leaves nothing
-    // else.
+    // else. The killed window's journal (its own tests are elsewhere) would
+    // bring its text back at the next show step: it goes first.
+    for (const std::wstring& name : dir.Names()) {
+      if (name.starts_with(L"VUV_TEMP.TXT.unsaved"))
+        DeleteFileW((dir / name).c_str());
+    }
     ASSERT_TRUE(PreparedSave(SaveWay::kClose, dir.Path(), held).Run());
     ASSERT_EQ(dir.Names(), (std::vector<std::wstring>{L"VUV_TEMP.TXT", L"dide.dat"}))
         << "run " << run;
