@@ -10,9 +10,12 @@ constexpr std::u16string_view kSuffix = u".unsaved";
 }  // namespace
 
 sys::Path JournalName(const sys::Path& working_file, std::uint32_t index) {
-  sys::Path name = working_file + sys::Path(kSuffix);
-  if (index > 0)
-    name += u"." + IntToText(static_cast<std::int32_t>(index));
+  sys::Path name = working_file;
+  name += kSuffix;
+  if (index > 0) {
+    name += u'.';
+    name += IntToText(static_cast<std::int32_t>(index));
+  }
   return name;
 }
 
