@@ -1,4 +1,6 @@
 #pragma once
+// How the editor's text is saved to the working file or a backup of it, one
+// rule for the close and for the recovery of a dead window's journal.
 
 #include "sys/Path.h"
 #include "sys/SafeSave.h"
