@@ -29,6 +29,7 @@ using fault::CountKillRun;
 
 constexpr int kRunsPerWay = 80;
 constexpr int kCloseRuns = 50;
+constexpr int kBackupRuns = 40;
 
 // A save's temporary file is named after its target: "<target>.~<16 hex digits>.tmp".
 bool IsTemporaryOf(const std::wstring& name, const std::wstring& target) {
@@ -171,6 +172,60 @@ TEST(KillDuringSave, TheTargetHoldsTheOldOrTheNewBytesAndNoLeftoverAfterTheNextS
     EXPECT_GT(phases[kRenamed], 0) << "no kill landed after the rename";
     EXPECT_GE(ends.killed, kRunsPerWay / 4) << "most saves ended before their kill";
   }
+}
+
+// A save that keeps the old file as "VUV_TEMP.TXT.bak", killed: the old
+// bytes are whole in the target or in the backup, the target holds the old
+// or the new text, and the backup, where there is one, the old bytes.
+TEST(KillDuringSave, AnOldFileKeptAsBackupIsWholeInTheFileOrTheBackup) {
+  TempFolder dir;
+  const std::wstring target = WorkingFileIn(dir.Path());
+  const std::wstring backup = BackupFileIn(dir.Path());
+  const Bytes bytes[2] = {WorkingBytes(SaveWay::kKeepingOld, 0),
+                          WorkingBytes(SaveWay::kKeepingOld, 1)};
+  int held = 0;
+  ASSERT_TRUE(PreparedSave(SaveWay::kFileService, dir.Path(), held).Run());
+  const double save_us = TypicalSave(SaveWay::kFileService, dir, held);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_real_distribution<double> delay_us(0, save_us * 1.5);
+  Ends ends;
+  int outcomes[2] = {};  // kills that left the old text in place, the new
+  for (int run = 0; run < kBackupRuns; ++run) {
+    const int next = 1 - held;
+    {
+      SaverProcess saver(SaveWay::kKeepingOld, dir.Path(), next);
+      ASSERT_TRUE(saver.Ready());
+      saver.KillAfter(delay_us(random));
+      CountEnd(saver.ExitCode(), ends, run);
+    }
+    (void)TemporariesOf(dir, L"VUV_TEMP.TXT", {L"VUV_TEMP.TXT", L"VUV_TEMP.TXT.bak"});
+    const Bytes now = ReadBytes(target);
+    const int old = held;
+    if (now == bytes[next]) {
+      held = next;
+    } else if (now != bytes[held]) {
+      CountBytesLost(bytes[held].size());
+      FAIL() << "run " << run << ": the target " << WhatIsAt(target, now)
+             << ", neither the old nor the new text";
+    }
+    ++outcomes[held == next ? 1 : 0];
+    if (Exists(backup)) {
+      ASSERT_EQ(ReadBytes(backup), bytes[old]) << "run " << run << ": a cut backup";
+    } else if (held == next) {
+      CountBytesLost(bytes[old].size());
+      FAIL() << "run " << run << ": the new text is in place and the old bytes are gone";
+    }
+
+    ASSERT_TRUE(!Exists(backup) || DeleteFileW(backup.c_str()));
+    ASSERT_TRUE(PreparedSave(SaveWay::kFileService, dir.Path(), held).Run()) << "run " << run;
+    ASSERT_EQ(dir.Names(), std::vector<std::wstring>{L"VUV_TEMP.TXT"}) << "run " << run;
+  }
+  std::printf(
+      "keeping the old file: %d runs over %.0f us, %d killed, %d ended before the kill; %d "
+      "left the old text in place, %d the new\n",
+      kBackupRuns, save_us, ends.killed, ends.finished, outcomes[0], outcomes[1]);
+  EXPECT_GT(outcomes[0], 0) << "no kill landed before the new text was in place";
+  EXPECT_GT(outcomes[1], 0) << "no kill landed after it";
 }
 
 // The whole close step killed: both files, each old or new on its own.

@@ -27,6 +27,8 @@ std::wstring NameOf(SaveWay way) {
   switch (way) {
     case SaveWay::kFileService:
       return L"file-service";
+    case SaveWay::kKeepingOld:
+      return L"keeping-old";
     case SaveWay::kLineList:
       return L"line-list";
     case SaveWay::kClose:
@@ -36,7 +38,8 @@ std::wstring NameOf(SaveWay way) {
 }
 
 bool WayFromName(std::wstring_view name, SaveWay& way) {
-  for (const SaveWay candidate : {SaveWay::kFileService, SaveWay::kLineList, SaveWay::kClose}) {
+  for (const SaveWay candidate :
+       {SaveWay::kFileService, SaveWay::kKeepingOld, SaveWay::kLineList, SaveWay::kClose}) {
     if (name == NameOf(candidate)) {
       way = candidate;
       return true;
@@ -63,6 +66,10 @@ std::wstring WorkingFileIn(const std::wstring& folder) {
 
 std::wstring PlacementFileIn(const std::wstring& folder) {
   return folder + L"\\dide.dat";
+}
+
+std::wstring BackupFileIn(const std::wstring& folder) {
+  return folder + L"\\VUV_TEMP.TXT.bak";
 }
 
 ref::Bytes WorkingBytes(SaveWay way, int which) {
@@ -93,7 +100,7 @@ struct PreparedSave::Close {
 PreparedSave::PreparedSave(SaveWay way, const std::wstring& folder, int which)
     : way_(way), folder_(folder), text_(SavedText(way, which)) {
   // The file service is handed bytes: they are ready before its save starts.
-  if (way == SaveWay::kFileService)
+  if (way == SaveWay::kFileService || way == SaveWay::kKeepingOld)
     body_ = ref::EncodeUtf8(text_);
   if (way == SaveWay::kClose)
     close_ = std::make_unique<Close>(folder, text_, SavedBounds(which));
@@ -104,9 +111,14 @@ PreparedSave::~PreparedSave() = default;
 bool PreparedSave::Run() {
   const sys::Path target = ToPath(WorkingFileIn(folder_));
   switch (way_) {
-    case SaveWay::kFileService: {
+    case SaveWay::kFileService:
+    case SaveWay::kKeepingOld: {
       const ref::Bytes mark = ref::ToBytes(TextEncoding::UTF8().Mark());
-      return test::SaveBytes(target, {ref::AsSpan(mark), ref::AsSpan(body_)}).IsOk();
+      return test::SaveBytes(target, {ref::AsSpan(mark), ref::AsSpan(body_)},
+                             way_ == SaveWay::kKeepingOld
+                                 ? sys::SaveOptions::KeepingOldAs(ToPath(BackupFileIn(folder_)))
+                                 : sys::SaveOptions())
+          .IsOk();
     }
     case SaveWay::kLineList: {
       test::PlainControl control;

@@ -1,8 +1,9 @@
 #pragma once
 // What the kill test and its saver child share: the large texts saved over
-// and over, the window bounds the close step writes, and the three ways a
-// save runs: through the file service itself, through the line list, or as
-// the whole close step of the window's logic with both files.
+// and over, the window bounds the close step writes, and the ways a save
+// runs: through the file service itself (also keeping the old file as
+// "VUV_TEMP.TXT.bak"), through the line list, or as the whole close step of
+// the window's logic with both files.
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace dide::wintest {
 
-enum class SaveWay { kFileService, kLineList, kClose };
+enum class SaveWay { kFileService, kKeepingOld, kLineList, kClose };
 
 // The way's name on the saver's command line.
 std::wstring NameOf(SaveWay way);
@@ -28,6 +29,7 @@ reference::Bounds SavedBounds(int which);
 // The files a save of `folder` writes.
 std::wstring WorkingFileIn(const std::wstring& folder);
 std::wstring PlacementFileIn(const std::wstring& folder);
+std::wstring BackupFileIn(const std::wstring& folder);
 
 // What each file holds once the save of text `which` has run to its end.
 reference::Bytes WorkingBytes(SaveWay way, int which);
