@@ -666,7 +666,8 @@ int main(int argc, char** argv) {
   const std::optional<double> cpu_after_idle = CpuSeconds(pid);
   if (!cpu_after_idle)
     return give_up("idle_cpu");
-  pace.idle_rate = (*cpu_after_idle - *cpu_at_idle) / Seconds(idle_from, Clock::now());
+  // At least 0: a thread that ends takes its CPU time out of the sum.
+  pace.idle_rate = std::max(0.0, *cpu_after_idle - *cpu_at_idle) / Seconds(idle_from, Clock::now());
   std::printf("idle_cpu=%.5f\n", pace.idle_rate);
   std::fflush(stdout);
 
