@@ -119,7 +119,7 @@ class ControlsTest : public QObject {
     ShowActive(window);
     QCOMPARE(QApplication::focusWidget(), &memo1);
     // Both scroll bars are there even for an empty text.
-    window.Memo1().ReplaceText(u"");
+    SetTextOf(Memo1Of(window), u"");
     QVERIFY(memo1.verticalScrollBar()->isVisible());
     QVERIFY(memo1.horizontalScrollBar()->isVisible());
   }
@@ -163,8 +163,8 @@ class ControlsTest : public QObject {
     QCOMPARE(memot.focusPolicy(), Qt::NoFocus);
     QCOMPARE(Send(memot, Sci::SCI_GETWRAPMODE), long{Sci::SC_WRAP_NONE});
     // Its text still works while it is hidden.
-    QVERIFY(window.MemoT().ReplaceText(u"50\r\n7\r\n"));
-    QCOMPARE(window.MemoT().Text(), u"50\r\n7\r\n");
+    QVERIFY(SetTextOf(MemoTOf(window), u"50\r\n7\r\n"));
+    QCOMPARE(TextOf(MemoTOf(window)), u"50\r\n7\r\n");
   }
 
   void statusBarHasOneLeftAlignedTextAndSizeGrip() {
@@ -217,11 +217,11 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     Memo& memo1 = Memo1Of(window);
-    QVERIFY(window.Memo1().ReplaceText(u"ab"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"ab"));
     Select(memo1, 1, 1);
     QTest::keyClick(window.windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QTest::keyClick(window.windowHandle(), Qt::Key_X);
-    QCOMPARE(window.Memo1().Text(), u"axb");
+    QCOMPARE(TextOf(Memo1Of(window)), u"axb");
     QCOMPARE(QApplication::focusWidget(), &memo1);
   }
 
@@ -229,7 +229,7 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     Memo& memo1 = Memo1Of(window);
-    QVERIFY(window.Memo1().ReplaceText(u"selected text\r\nand more"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"selected text\r\nand more"));
     Send(memo1, Sci::SCI_SELECTALL);
     QVERIFY(PixelsOf(memo1, SelectionColour(memo1)) > 50);
 
@@ -246,7 +246,7 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     Memo& memo1 = Memo1Of(window);
-    QVERIFY(window.Memo1().ReplaceText(u"selected text"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"selected text"));
     Send(memo1, Sci::SCI_SELECTALL);
     QGuiApplication::clipboard()->clear();
 
@@ -274,13 +274,13 @@ class ControlsTest : public QObject {
   void typingCanBeUndoneButNotTheReplacedText() {
     MainWindow window;
     ShowActive(window);
-    QVERIFY(window.Memo1().ReplaceText(u"loaded"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"loaded"));
     QVERIFY(!CanUndo(Memo1Of(window)));
     QTest::keyClick(window.windowHandle(), 'x');
     QTest::keyClick(window.windowHandle(), 'y');
-    QCOMPARE(window.Memo1().Text(), u"xyloaded");
+    QCOMPARE(TextOf(Memo1Of(window)), u"xyloaded");
     QTest::keyClick(window.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(window.Memo1().Text(), u"loaded");
+    QCOMPARE(TextOf(Memo1Of(window)), u"loaded");
   }
 
   void textComesBackAsItWasGiven_data() {
@@ -306,8 +306,8 @@ class ControlsTest : public QObject {
   void textComesBackAsItWasGiven() {
     QFETCH(QString, text);
     MainWindow window;
-    QVERIFY(window.Memo1().ReplaceText(U(text)));
-    QCOMPARE(Q(window.Memo1().Text()), text);
+    QVERIFY(SetTextOf(Memo1Of(window), U(text)));
+    QCOMPARE(Q(TextOf(Memo1Of(window))), text);
     // Each CR LF is a line of the editor, and only CR LF is.
     QCOMPARE(LinesOf(Memo1Of(window)), text.count(QStringLiteral("\r\n")) + 1);
   }
@@ -339,14 +339,14 @@ class ControlsTest : public QObject {
     QFETCH(QString, text);
     QFETCH(bool, typed_nul);
     MainWindow window;
-    QVERIFY(window.Memo1().ReplaceText(U(text)));
+    QVERIFY(SetTextOf(Memo1Of(window), U(text)));
     if (typed_nul) {
       const QByteArray typed =
           (QStringLiteral("x") + QChar(u'\0') + QStringLiteral("\u2029y")).toUtf8();
       Memo1Of(window).SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(typed.size()),
                                     typed.constData());
     }
-    const std::u16string shown = window.Memo1().Text();
+    const std::u16string shown = TextOf(Memo1Of(window));
     test::TempDir dir;
     for (const TextEncoding* encoding : {&TextEncoding::UTF8(), &TextEncoding::ANSI()}) {
       QVERIFY(Lines(window.Memo1())
@@ -372,7 +372,7 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     Memo& memo1 = Memo1Of(window);
-    QVERIFY(window.Memo1().ReplaceText(u""));
+    QVERIFY(SetTextOf(Memo1Of(window), u""));
     const QString typed = QStringLiteral("x") + QChar(u'\0') + QStringLiteral("y");
     if (how == QStringLiteral("input method")) {
       QInputMethodEvent commit;
@@ -386,7 +386,7 @@ class ControlsTest : public QObject {
       QGuiApplication::clipboard()->setText(typed);
       Send(memo1, Sci::SCI_PASTE);
     }
-    QCOMPARE(window.Memo1().Text(), u"x");
+    QCOMPARE(TextOf(Memo1Of(window)), u"x");
     QCOMPARE(memo1.Utf8Text(), std::string_view("x"));
   }
 
@@ -411,14 +411,14 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     Memo& memo1 = Memo1Of(window);
-    QVERIFY(window.Memo1().ReplaceText(u"[]"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"[]"));
     Select(memo1, 1, 1);
     QGuiApplication::clipboard()->setText(pasted);
     QTest::keyClick(window.windowHandle(), Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(Q(window.Memo1().Text()), u'[' + held + u']');
+    QCOMPARE(Q(TextOf(Memo1Of(window))), u'[' + held + u']');
 
     // Dropped, from another program.
-    QVERIFY(window.Memo1().ReplaceText(u""));
+    QVERIFY(SetTextOf(Memo1Of(window), u""));
     QMimeData dropped;
     dropped.setText(pasted);
     const QPoint at(5, 5);
@@ -428,7 +428,7 @@ class ControlsTest : public QObject {
     QApplication::sendEvent(memo1.viewport(), &move);
     QDropEvent drop(at, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(memo1.viewport(), &drop);
-    QCOMPARE(Q(window.Memo1().Text()), held);
+    QCOMPARE(Q(TextOf(Memo1Of(window))), held);
   }
 
   void editsAreToldInOrderAndLoadsAreNot() {
@@ -443,7 +443,7 @@ class ControlsTest : public QObject {
       told
           << QStringLiteral("%1 -%2 +%3").arg(edit.position).arg(q(edit.removed), q(edit.inserted));
     });
-    QVERIFY(window.Memo1().ReplaceText(u"日本\r\nab"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"日本\r\nab"));
     std::unique_ptr<Memo::TextLoad> load = memo1.BeginTextLoad();
     QVERIFY(load->Append("x"));
     QCOMPARE(Send(memo1, Sci::SCI_GETMODEVENTMASK), 0l);  // nothing told while a load runs
@@ -488,7 +488,7 @@ class ControlsTest : public QObject {
     std::u16string text;
     for (int i = 0; i < 300; ++i)
       text += std::u16string(400, u'a' + i % 26) + u"\r\n";
-    QVERIFY(window.Memo1().ReplaceText(text));
+    QVERIFY(SetTextOf(Memo1Of(window), text));
     Send(memo1, Sci::SCI_DOCUMENTEND);
     memo1.verticalScrollBar()->setValue(memo1.verticalScrollBar()->maximum());
     memo1.horizontalScrollBar()->setValue(memo1.horizontalScrollBar()->maximum());
@@ -497,7 +497,7 @@ class ControlsTest : public QObject {
     QTest::keyClick(window.windowHandle(), 'x');
     QVERIFY(IsModified(memo1));
 
-    QVERIFY(window.Memo1().ReplaceText(text + u"more"));
+    QVERIFY(SetTextOf(Memo1Of(window), text + u"more"));
     QCOMPARE(CaretOf(memo1), std::size_t{0});
     QCOMPARE(AnchorOf(memo1), std::size_t{0});
     QCOMPARE(Send(memo1, Sci::SCI_GETFIRSTVISIBLELINE), 0l);
@@ -517,7 +517,7 @@ class ControlsTest : public QObject {
     for (int i = 0; i < 500; ++i)
       text += u"short\r\n";
     const std::u16string wide = std::u16string(300, u'W') + std::u16string(200, u'\u6F22');
-    QVERIFY(window.Memo1().ReplaceText(text + wide + u"\r\nend"));
+    QVERIFY(SetTextOf(Memo1Of(window), text + wide + u"\r\nend"));
     QTRY_VERIFY(memo1.horizontalScrollBar()->maximum() > 0);
     QCOMPARE(Send(memo1, Sci::SCI_WRAPCOUNT, 500), 1l);
     const QByteArray wide_utf8 = Q(wide).toUtf8();
@@ -561,7 +561,7 @@ class ControlsTest : public QObject {
     window.Memo1().SetEditListener(nullptr);
     QTest::keyClick(window.windowHandle(), Qt::Key_Y);
     QCOMPARE(listener.told, QStringLiteral("1-0+x;2-0+日;2-3+;2-0+日;"));
-    QCOMPARE(window.Memo1().Text(), u"ax日yb");
+    QCOMPARE(TextOf(Memo1Of(window)), u"ax日yb");
   }
 
   // The editor's keys: a plain text control's, nothing of a code editor's.
@@ -672,7 +672,7 @@ class ControlsTest : public QObject {
     long anchor = 0;
     long caret = 0;
     const QString text = place(before, anchor, caret);
-    QVERIFY(window.Memo1().ReplaceText(U(text)));
+    QVERIFY(SetTextOf(Memo1Of(window), U(text)));
     Select(memo1, static_cast<std::size_t>(anchor), static_cast<std::size_t>(caret));
     QGuiApplication::clipboard()->clear();
     const auto modifiers_of = [](int m) { return Qt::KeyboardModifiers(m); };
@@ -707,7 +707,7 @@ class ControlsTest : public QObject {
     std::u16string text;
     for (int i = 0; i < 200; ++i)
       text += u"line\r\n";
-    QVERIFY(window.Memo1().ReplaceText(text));
+    QVERIFY(SetTextOf(Memo1Of(window), text));
     const QPointF at(20, 20);
     QWheelEvent wheel(at, memo1.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
@@ -722,7 +722,7 @@ class ControlsTest : public QObject {
     MainWindow window;
     ShowActive(window);
     Memo& memo1 = Memo1Of(window);
-    QVERIFY(window.Memo1().ReplaceText(u"first line\r\n\U0001F600日本ー語\r\nlast"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"first line\r\n\U0001F600日本ー語\r\nlast"));
     const std::size_t caret = QStringLiteral(u"first line\r\n\U0001F600日本").toUtf8().size();
     Select(memo1, caret - 3, caret);
     QCOMPARE(Ask(memo1, Qt::ImSurroundingText).toString(), QStringLiteral(u"\U0001F600日本ー語"));
@@ -734,21 +734,21 @@ class ControlsTest : public QObject {
 
     // Of a very long line, the few thousand bytes about the caret.
     const QString wide = QString(6000, u'a') + QString(3000, u'\u65E5');
-    QVERIFY(window.Memo1().ReplaceText(u"x\r\n" + U(wide) + u"\r\ny"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"x\r\n" + U(wide) + u"\r\ny"));
     Select(memo1, 3 + 6000, 3 + 6000);
     const QString around = Ask(memo1, Qt::ImSurroundingText).toString();
     const int at = Ask(memo1, Qt::ImCursorPosition).toInt();
     QCOMPARE(around.left(at), QString(4096, u'a'));
     QCOMPARE(around.mid(at), QString(4096 / 3, u'\u65E5'));
 
-    QVERIFY(window.Memo1().ReplaceText(u"first line\r\n\U0001F600日本ー語\r\nlast"));
+    QVERIFY(SetTextOf(Memo1Of(window), u"first line\r\n\U0001F600日本ー語\r\nlast"));
     Select(memo1, caret, caret);
     QInputMethodEvent preedit(QStringLiteral(u"にほん"), {});
     QApplication::sendEvent(&memo1, &preedit);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral(u"一\n二\r三\r\n"));
     QApplication::sendEvent(&memo1, &commit);
-    QCOMPARE(Q(window.Memo1().Text()),
+    QCOMPARE(Q(TextOf(Memo1Of(window))),
              QStringLiteral(u"first line\r\n\U0001F600日本一\r\n二\r\n三\r\nー語\r\nlast"));
   }
 
@@ -760,7 +760,7 @@ class ControlsTest : public QObject {
     Memo& memo1 = Memo1Of(window);
     const QString text =
         QStringLiteral(u"a日\U0001F600b\r\nxy\r\n") + QChar(0xD800) + QStringLiteral("z");
-    QVERIFY(window.Memo1().ReplaceText(U(text)));
+    QVERIFY(SetTextOf(Memo1Of(window), U(text)));
     // The UTF-16 index of line starts is made when a reader first asks.
     QCOMPARE(Send(memo1, Sci::SCI_GETLINECHARACTERINDEX), long{Sci::SC_LINECHARACTERINDEX_NONE});
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&memo1);

@@ -87,7 +87,7 @@ class ExactTextTest : public QObject {
     QCOMPARE(report.complete, loaded.complete);
     QCOMPARE(HexOf(Bytes(memo.Utf8Text().begin(), memo.Utf8Text().end())),
              HexOf(ref::EncodeUtf8Form(loaded.text)));
-    QCOMPARE(test::Q(control.Text()), test::Q(loaded.text));
+    QCOMPARE(test::Q(test::TextOf(memo)), test::Q(loaded.text));
     // Only CR LF breaks a line: the separators are characters of a line.
     QCOMPARE(LinesOf(memo), BreaksIn(loaded.text) + 1);
     QCOMPARE(CaretOf(memo), std::size_t{0});
@@ -121,7 +121,7 @@ class ExactTextTest : public QObject {
     QVERIFY(left.size() > 1 && left.size() < 4);  // part of it is gone
     const auto* p = reinterpret_cast<const unsigned char*>(left.data());
     const std::u16string shown = ref::DecodeUtf8Lenient(std::span(p, left.size()), true);
-    QCOMPARE(test::Q(control.Text()), test::Q(shown));
+    QCOMPARE(test::Q(test::TextOf(memo)), test::Q(shown));
 
     QVERIFY(
         lines.SaveToFileKeepingEveryCharacter(test::ToPath(dir / "out.txt"), TextEncoding::ANSI())

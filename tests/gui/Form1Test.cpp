@@ -86,7 +86,7 @@ struct Run {
     commit.setCommitString(text);
     QApplication::sendEvent(&Memo1Of(window), &commit);
   }
-  QString EditorText() { return Q(window.Memo1().Text()); }
+  QString EditorText() { return Q(TextOf(Memo1Of(window))); }
   QString Label() { return StatusTextOf(window); }
   QString Bounds() {
     return QStringLiteral("%1 %2 %3 %4")
@@ -1010,7 +1010,7 @@ class Form1Test : public QObject {
     QCOMPARE(boxes.boxes, 1);
     QVERIFY(boxes.main_window_visible);
     QVERIFY(window.isVisible());
-    QCOMPARE(Q(window.Memo1().Text()), QStringLiteral("new old"));
+    QCOMPARE(Q(TextOf(Memo1Of(window))), QStringLiteral("new old"));
     QCOMPARE(boxes.title, QStringLiteral(u"Dide - \u30CC\u30DD\u30E9\u30C6"));
     for (const QString& part : {QString::fromStdString(working.string()),
                                 QString::fromStdString(working.string()) + ".bak", reason,

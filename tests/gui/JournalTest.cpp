@@ -38,7 +38,7 @@ struct Window {
     QTest::keyClicks(&test::Memo1Of(window), QString::fromLatin1(keys));
   }
   QString Text() {
-    const std::u16string text = window.Memo1().Text();
+    const std::u16string text = test::TextOf(test::Memo1Of(window));
     return QString(reinterpret_cast<const QChar*>(text.data()),
                    static_cast<qsizetype>(text.size()));
   }

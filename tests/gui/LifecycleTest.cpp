@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "tests/gui/GuiTest.h"
+#include "tests/gui/WindowParts.h"
 #include "ui/Application.h"
 #include "ui/qt/MainWindow.h"
 #include "ui/qt/TerminationSignals.h"
@@ -40,7 +41,7 @@ class ProbeHandlers final : public FormHandlers {
     window_.SetTop(80);
     window_.SetWidth(300);
     window_.SetHeight(200);
-    window_.Memo1().ReplaceText(u"shown");
+    test::SetTextOf(test::Memo1Of(window_), u"shown");
     notice_ = show_notice;
     if (show_fails)
       throw std::runtime_error("the show step failed");
@@ -49,7 +50,7 @@ class ProbeHandlers final : public FormHandlers {
   void FormClose() override {
     ++closes;
     visible_during_close = window_.isVisible();
-    text_at_close = window_.Memo1().Text();
+    text_at_close = test::TextOf(test::Memo1Of(window_));
     if (closes_that_fail > 0) {
       --closes_that_fail;
       throw std::runtime_error("the close step failed");
@@ -123,7 +124,7 @@ class LifecycleTest : public QObject {
     QVERIFY(!handlers.visible_during_show);
     QVERIFY(window.isVisible());
     QCOMPARE(window.geometry(), QRect(70, 80, 300, 200));
-    QCOMPARE(window.Memo1().Text(), u"shown");
+    QCOMPARE(test::TextOf(test::Memo1Of(window)), u"shown");
     window.showMinimized();
     window.showNormal();
     QCOMPARE(handlers.shows, 1);

@@ -7,7 +7,11 @@
 #include <QString>
 #include <QWidget>
 #include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
 
+#include "text/Utf8Form.h"
 #include "ui/qt/Memo.h"
 #include "ui/qt/SimpleStatusBar.h"
 
@@ -58,6 +62,20 @@ inline bool IsModified(const ui::Memo& memo) {
 }
 inline int LinesOf(const ui::Memo& memo) {
   return static_cast<int>(memo.SendScintilla(ui::Memo::SCI_GETLINECOUNT));
+}
+
+// The editor's text read as UTF-16, up to its first U+0000, as the control
+// reads it.
+inline std::u16string TextOf(const ui::Memo& memo) {
+  const std::string_view text = memo.Utf8Text();
+  return Utf16FromUtf8Form(text.substr(0, text.find('\0')));
+}
+// The editor's whole text replaced, as the design's text is set: nothing to
+// undo, not modified. False when the control could not take it.
+inline bool SetTextOf(ui::Memo& memo, std::u16string_view text) {
+  const std::string bytes = Utf8FormFromUtf16(text);
+  const std::unique_ptr<ui::Memo::TextLoad> load = memo.BeginTextLoad();
+  return load->Reserve(bytes.size()) && load->Append(bytes) && load->Commit();
 }
 
 }  // namespace dide::test

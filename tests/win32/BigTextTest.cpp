@@ -117,7 +117,7 @@ TEST_F(BigTextTest, ABigLoadLeavesTheWholeTextAtTheStartUnmodifiedWithNothingToU
 TEST_F(BigTextTest, ASaveWritesTheEditorsOwnTextAndLeavesTheEditorWorking) {
   ASSERT_NE(memo1_, nullptr);
   std::u16string text = ManyLines(kManyLines / 10);
-  ASSERT_TRUE(window_->Memo1().ReplaceText(text));
+  ASSERT_TRUE(::dide::wintest::SetEditText(window_->Memo1().Handle(), text));
   Lines lines(window_->Memo1());
   const std::wstring path = folder_ / L"saved.txt";
   ASSERT_TRUE(lines.SaveToFile(sys::FromWide(path.c_str()), TextEncoding::UTF8()).IsOk());
@@ -134,10 +134,10 @@ TEST_F(BigTextTest, ASaveWritesTheEditorsOwnTextAndLeavesTheEditorWorking) {
 
   // The whole text replaced by a bigger one after the saves.
   const std::u16string bigger = ManyLines(kManyLines / 2);
-  ASSERT_TRUE(window_->Memo1().ReplaceText(bigger));
+  ASSERT_TRUE(::dide::wintest::SetEditText(window_->Memo1().Handle(), bigger));
   EXPECT_TRUE(window_->Memo1().Text() == bigger);
 
-  ASSERT_TRUE(window_->Memo1().ReplaceText(u""));
+  ASSERT_TRUE(::dide::wintest::SetEditText(window_->Memo1().Handle(), u""));
   ASSERT_TRUE(lines.SaveToFile(sys::FromWide(path.c_str()), TextEncoding::UTF8()).IsOk());
   EXPECT_TRUE(wintest::ReadBytes(path) == (Bytes{0xEF, 0xBB, 0xBF})) << "an empty editor";
 }
@@ -145,7 +145,7 @@ TEST_F(BigTextTest, ASaveWritesTheEditorsOwnTextAndLeavesTheEditorWorking) {
 TEST_F(BigTextTest, ClosedWithABigTextTheWindowIsHiddenAndLeftToTheExit) {
   ASSERT_NE(memo1_, nullptr);
   window_->Show(SW_SHOWNORMAL);
-  ASSERT_TRUE(window_->Memo1().ReplaceText(ManyLines(kManyLines)));
+  ASSERT_TRUE(::dide::wintest::SetEditText(window_->Memo1().Handle(), ManyLines(kManyLines)));
   SendMessageW(handle_, WM_CLOSE, 0, 0);
   EXPECT_EQ(closes_, 1);
   MSG quit;
@@ -164,7 +164,7 @@ TEST_F(BigTextTest, ClosedWithABigTextTheWindowIsHiddenAndLeftToTheExit) {
 
 TEST_F(BigTextTest, ClosedWithAFewLinesTheWindowIsDestroyed) {
   window_->Show(SW_SHOWNORMAL);
-  ASSERT_TRUE(window_->Memo1().ReplaceText(ManyLines(100)));
+  ASSERT_TRUE(::dide::wintest::SetEditText(window_->Memo1().Handle(), ManyLines(100)));
   SendMessageW(handle_, WM_CLOSE, 0, 0);
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(window_->Exists());

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "WinTestSupport.h"
 #include "sys/win32/Wide.h"
 #include "ui/Application.h"
 #include "ui/win32/CommonControls.h"
@@ -153,9 +154,9 @@ TEST_F(MainWindowTest, TheEditorAndTheBufferHoldTheirTextsAndTheirFont) {
   EXPECT_EQ(window_->MemoT().Text(), u"MemoT");
   const std::u16string text = u"一行目\r\n\r\nline 3 \t end\r\n";
   for (EditControl* control : {&window_->Memo1(), &window_->MemoT()}) {
-    ASSERT_TRUE(control->ReplaceText(text));
+    ASSERT_TRUE(::dide::wintest::SetEditText(control->Handle(), text));
     EXPECT_EQ(control->Text(), text);
-    ASSERT_TRUE(control->ReplaceText(u""));
+    ASSERT_TRUE(::dide::wintest::SetEditText(control->Handle(), u""));
     EXPECT_EQ(control->Text(), u"");
   }
   HWND memo1 = FindWindowExW(Handle(), nullptr, L"Edit", nullptr);

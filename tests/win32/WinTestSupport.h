@@ -3,6 +3,7 @@
 // system, bytes in and out of files, and the environment a test pass sets.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sys/win32/Win32.h"
@@ -43,5 +44,12 @@ UINT ExpectedAnsiCodePage();
 // Hex bytes for test messages: "EF BB BF".
 std::string Hex(const Bytes& bytes);
 std::string Narrow(const std::wstring& text);
+
+// An EDIT control's whole text replaced with WM_SETTEXT; false when the
+// control could not take it.
+inline bool SetEditText(HWND edit, std::u16string_view text) {
+  const std::u16string copy(text);  // NUL-terminated
+  return SetWindowTextW(edit, reinterpret_cast<const wchar_t*>(copy.c_str())) != FALSE;
+}
 
 }  // namespace dide::wintest

@@ -163,7 +163,7 @@ TEST_F(WindowLook, JapaneseInTheEditorIsDrawnAsItsOwnGlyphs) {
   // The caret stays hidden, so that only the text can tell the pictures apart.
   HideCaret(Editor());
   auto picture_of = [&](const std::u16string& text) {
-    EXPECT_TRUE(window_->Memo1().ReplaceText(text));
+    EXPECT_TRUE(::dide::wintest::SetEditText(window_->Memo1().Handle(), text));
     InvalidateRect(Editor(), nullptr, TRUE);
     Settle();
     return Capture(Editor());

@@ -64,19 +64,4 @@ std::optional<TextFingerprint> ScintillaTextControl::Fingerprint() const {
   return TextFingerprint{text.size(), FingerprintOf(std::as_bytes(std::span(text)))};
 }
 
-std::u16string ScintillaTextControl::Text() const {
-  return Utf16FromUtf8Form(Shown());
-}
-
-bool ScintillaTextControl::ReplaceText(std::u16string_view text) {
-  std::string bytes;
-  try {
-    bytes = Utf8FormFromUtf16(text);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  const std::unique_ptr<Memo::TextLoad> load = memo_.BeginTextLoad();
-  return load->Reserve(bytes.size()) && load->Append(bytes) && load->Commit();
-}
-
 }  // namespace dide::ui

@@ -28,14 +28,6 @@ class ScintillaTextControl final : public TextControl {
   std::optional<TextFingerprint> Fingerprint() const override;
   void SetEditListener(TextEditListener* listener) override { listener_ = listener; }
 
-  // The buffer read as UTF-16 up to its first U+0000, if one got in: lone
-  // surrogates as they were loaded, bytes the user left of a character one
-  // U+FFFD for each maximal subpart.
-  std::u16string Text() const;
-  // The whole text replaced, as a load would; false, the old text kept, when
-  // the control could not take it.
-  bool ReplaceText(std::u16string_view text);
-
  private:
   // The text up to its first U+0000, in place.
   std::string_view Shown() const;

@@ -36,9 +36,6 @@ class EditControl final : public TextControl {
 
   // A copy of the whole text.
   std::u16string Text() const;
-  // The whole text replaced, as a load would; false, the old text kept, when
-  // the control could not take it.
-  bool ReplaceText(std::u16string_view text) { return Take(std::u16string(text)); }
 
  private:
   // Calls read(text) with the text up to its first U+0000, read in place
