@@ -5,7 +5,6 @@
 
 #include "sys/Files.h"
 
-#include "sys/MemoryAdvice.h"
 #include "sys/SafeSave.h"
 
 #include <dirent.h>
@@ -19,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "sys/posix/Errno.h"
@@ -77,32 +75,8 @@ Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, b
     return opened;
 
   const auto size = std::min(static_cast<std::uint64_t>(st.st_size), std::uint64_t{at_most});
-  if (size > SIZE_MAX / 2)
-    return Status(ErrorKind::kOutOfMemory, ENOMEM);
-  ByteBuffer buffer;
-  try {
-    buffer = ByteBuffer(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return Status(ErrorKind::kOutOfMemory, ENOMEM);
-  }
-  // Large pages for a large file, asked for before the read first writes it.
-  AdviseLargePages(buffer.Data(), buffer.Size());
-
-  // One request for the whole length; the loop only continues what the
-  // system splits (reads above 2 GiB, signals).
-  std::size_t got = 0;
-  while (got < buffer.Size()) {
-    const ssize_t n = ReadSome(fd.Get(), buffer.Data() + got, buffer.Size() - got);
-    if (n < 0)
-      return LastError();
-    if (n == 0)
-      break;
-    got += static_cast<std::size_t>(n);
-  }
-  // A file that shrank under us is not loaded as if it were whole.
-  if (got != buffer.Size())
-    return Status(ErrorKind::kShortRead, 0);
-  bytes = std::move(buffer);
+  if (Status read = ReadBytes(fd.Get(), size, bytes); !read)
+    return read;
   cut = size < static_cast<std::uint64_t>(st.st_size);
   return Status::Ok();
 }

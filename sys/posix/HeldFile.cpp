@@ -17,7 +17,6 @@
 #include <new>
 #include <string>
 
-#include "sys/MemoryAdvice.h"
 #include "sys/posix/Errno.h"
 #include "sys/posix/FdIo.h"
 #include "sys/posix/FolderOf.h"
@@ -159,33 +158,7 @@ Status HeldFile::ReadAll(ByteBuffer& bytes) {
   struct stat st;
   if (fstat(impl_->fd.Get(), &st) != 0)
     return LastError();
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > SIZE_MAX / 2)
-    return Status(ErrorKind::kOutOfMemory, ENOMEM);
-  ByteBuffer buffer;
-  try {
-    buffer = ByteBuffer(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    return Status(ErrorKind::kOutOfMemory, ENOMEM);
-  }
-  AdviseLargePages(buffer.Data(), buffer.Size());
-  std::size_t got = 0;
-  while (got < buffer.Size()) {
-    const ssize_t n =
-        pread(impl_->fd.Get(), buffer.Data() + got, buffer.Size() - got, static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return LastError();
-    }
-    if (n == 0)
-      break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != buffer.Size())
-    return Status(ErrorKind::kShortRead, 0);
-  bytes = std::move(buffer);
-  return Status::Ok();
+  return ReadBytes(impl_->fd.Get(), static_cast<std::uint64_t>(st.st_size), bytes);
 }
 
 Status HeldFile::Append(std::span<const std::byte> bytes) {
