@@ -228,15 +228,6 @@ class SafeSave::Impl {
     return Status::Ok();
   }
 
-  Status StartOver() {
-    if (stage_ != Stage::kOpen)
-      return Status(ErrorKind::kIo, 0);
-    if (Status s = save::Truncate(file_); !s)
-      return Fail(s);
-    written_ = started_ = 0;
-    return Status::Ok();
-  }
-
   Status Commit() {
     if (stage_ != Stage::kOpen)
       return Status(ErrorKind::kIo, 0);
@@ -408,10 +399,6 @@ Status SafeSave::Open() {
 
 Status SafeSave::Append(std::span<const std::byte> bytes) {
   return impl_->Append(bytes);
-}
-
-Status SafeSave::StartOver() {
-  return impl_->StartOver();
 }
 
 Status SafeSave::Commit() {

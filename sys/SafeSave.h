@@ -69,8 +69,6 @@ class SafeSave final : public ByteSink {
   // A symbolic link is followed: the file it leads to is saved.
   Status Open();
   Status Append(std::span<const std::byte> bytes) override;
-  // Drops all that was appended: the new content begins again, empty.
-  Status StartOver();
   // Flushes the new content and puts it in the target's place, which keeps
   // what the file was: owner and group where the system allows, permissions,
   // access control list, extended attributes, on Windows its attributes. A

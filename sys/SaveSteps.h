@@ -72,8 +72,6 @@ Status SetLength(const OpenFile& file, std::uint64_t length);
 Status Reserve(const OpenFile& file, std::uint64_t length);
 // Lets the disk start on bytes already written; only a hint.
 void StartWriteBack(const OpenFile& file, std::uint64_t from, std::uint64_t size);
-// Empties the file and writes on from its start.
-Status Truncate(const OpenFile& file);
 Status Flush(const OpenFile& file);
 
 // Gives the new file what the old one (`held`) was: owner and group as far

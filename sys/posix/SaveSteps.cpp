@@ -307,12 +307,6 @@ void StartWriteBack(const OpenFile& file, std::uint64_t from, std::uint64_t size
                         SYNC_FILE_RANGE_WRITE);
 }
 
-Status Truncate(const OpenFile& file) {
-  if (lseek(Fd(file), 0, SEEK_SET) != 0 || ftruncate(Fd(file), 0) != 0)
-    return LastError();
-  return Status::Ok();
-}
-
 Status Flush(const OpenFile& file) {
   if (fsync(Fd(file)) != 0)
     return LastError();

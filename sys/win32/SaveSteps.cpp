@@ -197,13 +197,6 @@ Status Reserve(const OpenFile&, std::uint64_t) {
 
 void StartWriteBack(const OpenFile&, std::uint64_t, std::uint64_t) {}
 
-Status Truncate(const OpenFile& file) {
-  LARGE_INTEGER start{};
-  if (!SetFilePointerEx(Handle(file), start, nullptr, FILE_BEGIN) || !SetEndOfFile(Handle(file)))
-    return LastStatus();
-  return Status::Ok();
-}
-
 Status Flush(const OpenFile& file) {
   if (!FlushFileBuffers(Handle(file)))
     return LastStatus();

@@ -56,15 +56,13 @@ finish() {
   fi
   record
   chmod -R u+w "$folder" 2>/dev/null || true
-  rm -rf "$folder" "$folder.log" "$folder.lsan" "$folder.shot.png"
+  rm -rf "$folder" "$folder.log" "$folder.shot.png"
 }
 trap finish EXIT
 cp "$program" "$folder/dide"
 
-# In a build with the sanitizers, LeakSanitizer would fail every run on the
-# buffer that the system's D-Bus library never frees; that one is not ours.
-printf 'leak:libdbus-1.so\n' >"$folder.lsan"
-export LSAN_OPTIONS="suppressions=$folder.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# In a build with the sanitizers, LeakSanitizer knows the leaks that are not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/../support/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 fail() {
   echo "FAIL [$scenario]: $*" >&2
