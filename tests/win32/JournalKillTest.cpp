@@ -62,7 +62,8 @@ std::wstring NextStartsText(const TempFolder& folder) {
   PostMessageW(next.Window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(next.WaitForExit(), 0u);
   for (const std::wstring& name : folder.Names())
-    EXPECT_EQ(name.find(L".unsaved"), std::wstring::npos) << "left after a clean close";
+    EXPECT_EQ(name.find(L".unsaved"), std::wstring::npos)
+        << Narrow(name) << " left after a clean close";
   return text;
 }
 
