@@ -534,6 +534,10 @@ input_method() {
   xdotool type --delay 30 nihongo
   xdotool key space
   xdotool key Return
+  # The input method commits in the background: the close waits until the
+  # program has taken the last character in (its journal holds it).
+  committed() { grep -qaF '語' "$folder/VUV_TEMP.TXT.unsaved" 2>/dev/null; }
+  wait_for committed || fail "the input method's text did not reach the program"
   screenshot ""
   xdotool key --clearmodifiers alt+F4
   expect_exit "closed after typing with the input method"
