@@ -1,5 +1,5 @@
-# The Linux program: build/linux/app/dide, with the program icon compiled in
-# as Qt resources (:/dide/dide-16.png, :/dide/dide-32.png).
+# The Linux program: build/linux/app/dide, with the program icon's pixels
+# compiled in as Qt resources (:/dide/dide-16.rgba, :/dide/dide-32.rgba).
 include(GNUInstallDirs)
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
@@ -8,7 +8,7 @@ target_link_libraries(dide PRIVATE dide_app dide_ui)
 qt_add_resources(dide program_icon
   PREFIX /dide
   BASE resources
-  FILES resources/dide-16.png resources/dide-32.png
+  FILES resources/dide-16.rgba resources/dide-32.rgba
 )
 
 # The program keeps its two files beside its executable, so it is installed

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSizeGrip>
 
@@ -84,9 +85,18 @@ class ControlsTest : public QObject {
     QCOMPARE(window.windowTitle(), QStringLiteral(u"Dide\uFF0D\u30CC\u30DD\u30E9\u30C6"));
     QCOMPARE(window.windowTitle(), Q(kCaption));
     QVERIFY(!window.isVisible());
-    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    const QIcon icon = window.windowIcon();
+    const QList<QSize> sizes = icon.availableSizes();
     QVERIFY2(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(32, 32)),
              "the window icon has the program icon's 16 and 32 pixel images");
+    // Pixel for pixel the PNGs that the icon theme installs.
+    for (const int size : {16, 32}) {
+      const QImage png(QStringLiteral(":/dide/dide-%1.png").arg(size));
+      QCOMPARE(png.size(), QSize(size, size));
+      const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+      QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
+               png.convertToFormat(QImage::Format_ARGB32));
+    }
   }
 
   void editorSettings() {

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -29,11 +31,21 @@ void SetDesignText(Memo& memo, std::string_view text) {
     load->Commit();
 }
 
+// The program icon from its unencoded pixels (rows of RGBA, top row first):
+// reading a PNG would load every image format plugin Qt has, and their
+// libraries, to find its reader.
 QIcon ProgramIcon() {
   QIcon icon;
-  for (const char* file : {":/dide/dide-16.png", ":/dide/dide-32.png"}) {
-    if (QFile::exists(QString::fromLatin1(file)))
-      icon.addFile(QString::fromLatin1(file));
+  for (const int size : {16, 32}) {
+    QFile file(QStringLiteral(":/dide/dide-%1.rgba").arg(size));
+    if (!file.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray pixels = file.readAll();
+    if (pixels.size() != qsizetype{4} * size * size)
+      continue;
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size, 4 * size,
+                       QImage::Format_RGBA8888);
+    icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The main window on Qt: the editor filling the client area above a one-text
 // status bar, and the hidden line buffer. Its bounds are its outer rectangle,
-// frame included (see WindowFrame.h). Its icon is the program icon, which the
-// executable carries as the resources :/dide/dide-16.png and dide-32.png.
+// frame included (see WindowFrame.h). Its icon is the program icon, whose
+// pixels the executable carries as the resources :/dide/dide-16.rgba and
+// dide-32.rgba (tools/make-icon).
 
 #include <QWidget>
 #include <cstdint>
