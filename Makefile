@@ -36,9 +36,10 @@ win32: deps
 	cmake --preset win64
 	cmake --build --preset win64 -j $(JOBS)
 
-# Every suite runs even when an earlier one fails (-k); the command fails if any did.
+# Every suite runs even when an earlier one fails; the command fails if any did.
+# Each one's output is kept in build/logs/, and the run ends with a summary.
 test: deps
-	$(MAKE) -k test-format test-linux test-asan test-windows test-dist test-fuzz
+	JOBS=$(JOBS) tools/run-suites test-format test-linux test-asan test-windows test-dist test-fuzz
 	@echo "make test: every suite passed"
 
 check: build
