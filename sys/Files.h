@@ -4,24 +4,40 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "sys/Path.h"
 #include "sys/Status.h"
-#include "util/ByteBuffer.h"
 
 namespace dide::sys {
 
-// Reads the whole file into `bytes`, sized to the file's length first and read
-// in one request. While it is open, other programs may read the file but not
-// write it. Fails when the file is missing, a folder, not a regular file, not
-// readable, held for writing by another program, or too large for memory, and
-// when the file gives fewer bytes than its length. On failure `bytes` is
-// untouched.
-Status ReadWholeFile(const Path& path, ByteBuffer& bytes);
-// ReadWholeFile of no more than the file's first `at_most` bytes; `cut` tells
-// whether the file goes on past them.
-Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut);
+// A file read from its start, piece by piece into the caller's memory, so
+// that a load needs no copy of the whole file. While it is open, other
+// programs may read the file but not write it.
+class FileReader {
+ public:
+  FileReader();
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens the file, after finishing a save that was cut short while it wrote
+  // the file in place, so that the file read is whole. Fails when the file is
+  // missing, a folder, not a regular file, not readable, or held for writing
+  // by another program.
+  Status Open(const Path& path);
+  // The file's length when it was opened.
+  std::uint64_t Size() const { return size_; }
+  // The file's next bytes into `into`, until it is full or the file ends;
+  // `got` receives how many were read, fewer only at the file's end.
+  Status Read(std::span<std::byte> into, std::size_t& got);
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  std::uint64_t size_ = 0;
+};
 
 // Whether the path names something that is not a folder. Symbolic links are
 // followed: a link to a folder, or one that leads nowhere, does not exist; a
@@ -42,7 +58,8 @@ Status FileSize(const Path& path, std::uint64_t& size);
 
 // The fingerprint (see util/Fingerprint.h) of the file's bytes, read piece by
 // piece so that no copy of the whole is held; `size` receives the number of
-// bytes read. Opens the file as ReadWholeFile does and fails like it.
+// bytes read. Opens the file as FileReader does, but for finishing a save,
+// and fails like it.
 Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size);
 
 // Deletes the file (not a folder).

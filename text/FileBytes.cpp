@@ -57,6 +57,43 @@ bool HoldsLoneSurrogate(std::span<const std::byte> units, bool little_endian) {
   return false;
 }
 
+void LoneSurrogateSearch::Add(std::span<const std::byte> piece) {
+  if (found_ || piece.empty())
+    return;
+  if (has_odd_) {
+    const std::byte unit[2] = {odd_, piece[0]};
+    has_odd_ = false;
+    AddUnits(unit);
+    piece = piece.subspan(1);
+  }
+  if (piece.size() % 2 != 0) {
+    odd_ = piece.back();
+    has_odd_ = true;
+  }
+  AddUnits(piece.first(piece.size() / 2 * 2));
+}
+
+void LoneSurrogateSearch::AddUnits(std::span<const std::byte> units) {
+  std::size_t count = units.size() / 2;
+  if (found_ || count == 0)
+    return;
+  if (high_open_) {
+    high_open_ = false;
+    if (!IsLowSurrogate(UnitAt(units.data(), 0, little_endian_))) {
+      found_ = true;
+      return;
+    }
+    units = units.subspan(2);
+    --count;
+  }
+  // A high surrogate at the end may pair with the next piece's first unit.
+  if (count != 0 && IsHighSurrogate(UnitAt(units.data(), count - 1, little_endian_))) {
+    high_open_ = true;
+    units = units.first(2 * (count - 1));
+  }
+  found_ = HoldsLoneSurrogate(units, little_endian_);  // nothing found before
+}
+
 std::size_t EndOfLastLine(std::span<const std::byte> body, const TextEncoding& encoding) {
   if (encoding == TextEncoding::Unicode() || encoding == TextEncoding::BigEndianUnicode()) {
     const bool little_endian = encoding == TextEncoding::Unicode();

@@ -6,6 +6,7 @@
 #include "sys/Files.h"
 #include "sys/SafeSave.h"
 #include "text/AnsiCodec.h"
+#include "text/ChunkSizes.h"
 #include "text/DetectEncoding.h"
 #include "text/FileBytes.h"
 #include "text/Utf8FormChunks.h"
@@ -74,36 +75,73 @@ std::u16string Lines::operator[](std::int32_t i) const {
 }
 
 sys::Status Lines::LoadFromFile(const sys::Path& path, LoadReport* report, std::size_t at_most) {
-  ByteBuffer bytes;
-  bool cut = false;
-  if (sys::Status read = sys::ReadFileStart(path, at_most, bytes, cut); !read)
-    return read;
-  if (report) {
-    report->file_size = bytes.Size();
-    report->file_fingerprint = FingerprintOf(bytes.Span());
-  }
-
-  // The encoding is recorded before anything is decoded, so it stays
-  // recorded when decoding or the control then fails.
-  const DetectedEncoding detected = DetectEncoding(bytes.Span());
-  encoding_ = detected.encoding;
-  std::span<std::byte> text = bytes.Span().subspan(detected.mark_size);
-  if (cut)
-    text = text.first(EndOfLastLine(text, *detected.encoding));
-  const bool utf16 = *detected.encoding == TextEncoding::Unicode() ||
-                     *detected.encoding == TextEncoding::BigEndianUnicode();
-  const bool odd_byte = utf16 && text.size() % 2 != 0;
-  if (report) {
-    report->odd_byte = odd_byte;
-    report->lone_surrogate =
-        utf16 && HoldsLoneSurrogate(text, *detected.encoding == TextEncoding::Unicode());
-  }
-
+  sys::FileReader file;
+  if (sys::Status opened = file.Open(path); !opened)
+    return opened;
+  // The file is read piece by piece into one buffer, each piece handed on
+  // before the next is read, so that its bytes and the text are never held
+  // whole at once. A file cut at `at_most` is read in one piece, whose last
+  // line break decides where the text ends.
+  const bool cut = file.Size() > at_most;
+  const std::uint64_t length = cut ? at_most : file.Size();
+  if (length > SIZE_MAX / 2)
+    return OutOfMemory();
+  const auto size = static_cast<std::size_t>(length);
   try {
-    const std::unique_ptr<TextLoad> load = control_.BeginLoad(*detected.encoding, text.size());
-    if (!load->Append(text))
-      return OutOfMemory();
-    bytes = ByteBuffer();  // the file's bytes are no longer needed
+    ByteBuffer buffer(cut ? size : std::min(size, kLoadPieceBytes));
+    Fingerprinter fingerprint;
+    // The next piece, all of the bytes asked for or a failure: a file that
+    // shrank while it was read is not loaded as if it were whole.
+    std::span<std::byte> piece;
+    const auto read_piece = [&]() -> sys::Status {
+      const std::size_t wanted =
+          std::min(buffer.Size(), size - static_cast<std::size_t>(fingerprint.BytesAdded()));
+      std::size_t got = 0;
+      if (sys::Status read = file.Read(buffer.Span().first(wanted), got); !read)
+        return read;
+      if (got != wanted)
+        return sys::Status(sys::ErrorKind::kShortRead, 0);
+      piece = buffer.Span().first(got);
+      fingerprint.Add(piece);
+      return sys::Status::Ok();
+    };
+    if (sys::Status read = read_piece(); !read)
+      return read;
+
+    // The encoding is recorded before anything is decoded, so it stays
+    // recorded when decoding or the control then fails.
+    const DetectedEncoding detected = DetectEncoding(piece);
+    encoding_ = detected.encoding;
+    std::span<std::byte> text = piece.subspan(detected.mark_size);
+    if (cut)
+      text = text.first(EndOfLastLine(text, *detected.encoding));
+    const bool utf16 = *detected.encoding == TextEncoding::Unicode() ||
+                       *detected.encoding == TextEncoding::BigEndianUnicode();
+    LoneSurrogateSearch lone_surrogate(*detected.encoding == TextEncoding::Unicode());
+    std::size_t text_size = 0;
+
+    const std::unique_ptr<TextLoad> load =
+        control_.BeginLoad(*detected.encoding, cut ? text.size() : size - detected.mark_size);
+    for (;;) {
+      if (utf16)
+        lone_surrogate.Add(text);
+      text_size += text.size();
+      if (!load->Append(text))
+        return OutOfMemory();
+      if (fingerprint.BytesAdded() == size)
+        break;
+      if (sys::Status read = read_piece(); !read)
+        return read;
+      text = piece;
+    }
+    buffer = ByteBuffer();
+    const bool odd_byte = utf16 && text_size % 2 != 0;
+    if (report) {
+      report->file_size = fingerprint.BytesAdded();
+      report->file_fingerprint = fingerprint.Digest();
+      report->odd_byte = odd_byte;
+      report->lone_surrogate = utf16 && lone_surrogate.Found();
+    }
     const LoadResult loaded = load->Finish();
     if (!loaded.taken)
       return OutOfMemory();

@@ -30,8 +30,8 @@ struct LoadReport {
   bool lone_surrogate = false;
   // The file's length and the fingerprint of its bytes (util/Fingerprint.h),
   // as they were read: the close tells by them whether another program has
-  // changed the file since. Set once the bytes are read, even when decoding
-  // them then fails.
+  // changed the file since. Set once the file is read to its end, even when
+  // the control then cannot take its text.
   std::uint64_t file_size = 0;
   std::uint64_t file_fingerprint = 0;
 };

@@ -34,10 +34,10 @@ class TextLoad {
  public:
   virtual ~TextLoad() = default;
   // The next bytes of the file after its mark. A piece may end anywhere, also
-  // inside a character. The control may give the piece's memory back to the
-  // system as it goes in: afterwards it may read as zeros. False when memory
-  // ran out; the old text then stays, whatever comes after.
-  virtual bool Append(std::span<std::byte> piece) = 0;
+  // inside a character; its memory is the caller's again once the call
+  // returns. False when memory ran out; the old text then stays, whatever
+  // comes after.
+  virtual bool Append(std::span<const std::byte> piece) = 0;
   // The pieces become the control's text, every line break CR LF and ending
   // before the first U+0000, with nothing to undo, not modified, the caret at
   // the start.
@@ -73,7 +73,7 @@ class TextControl {
   // number of bytes to come, the room to reserve. Throws std::bad_alloc.
   virtual std::unique_ptr<TextLoad> BeginLoad(const TextEncoding& encoding, std::size_t size) = 0;
   // A load of bytes in one piece.
-  LoadResult Load(const TextEncoding& encoding, std::span<std::byte> bytes) {
+  LoadResult Load(const TextEncoding& encoding, std::span<const std::byte> bytes) {
     const std::unique_ptr<TextLoad> load = BeginLoad(encoding, bytes.size());
     if (!load->Append(bytes))
       return {};

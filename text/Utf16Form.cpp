@@ -158,13 +158,15 @@ class Utf16FormLoad final : public TextLoad {
   Utf16FormLoad(const TextEncoding& encoding, std::size_t size, Utf16TextTaker take, AnsiCodec ansi)
       : encoding_(encoding), size_(size), take_(std::move(take)), ansi_(ansi) {}
 
-  bool Append(std::span<std::byte> piece) override {
+  bool Append(std::span<const std::byte> piece) override {
     if (decoded_)
       return piece.empty();  // more than announced
     if (gathered_.empty() && piece.size() == size_) {
       decoded_ = DecodeForControl(encoding_, piece, ansi_);
       return true;
     }
+    if (gathered_.empty())
+      gathered_.reserve(size_);  // one allocation where the size was right
     gathered_.insert(gathered_.end(), piece.begin(), piece.end());
     return true;
   }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "sys/MemoryAdvice.h"
 #include "text/AnsiCodec.h"
 #include "text/Characters.h"
 #include "text/Utf8Form.h"
@@ -66,8 +65,8 @@ class Utf8FormLoad final : public TextLoad {
         piece_(std::max<std::size_t>(piece, 8)),
         to_come_(size) {}
 
-  bool Append(std::span<std::byte> piece) override {
-    auto* bytes = reinterpret_cast<Byte*>(piece.data());
+  bool Append(std::span<const std::byte> piece) override {
+    const auto* bytes = reinterpret_cast<const Byte*>(piece.data());
     std::size_t size = piece.size();
     to_come_ -= std::min(to_come_, size);
     seen_ += size;
@@ -83,12 +82,12 @@ class Utf8FormLoad final : public TextLoad {
       bytes += more;
       size -= more;
       after_ = to_come_ + size;
-      Feed(joined, joined_size, after_ == 0, false);
+      Feed(joined, joined_size, after_ == 0);
     }
     // The announced bytes are all here: nothing is held back.
     after_ = to_come_;
     if (size != 0 && !refused_)
-      Feed(bytes, size, after_ == 0, true);
+      Feed(bytes, size, after_ == 0);
     return !refused_;
   }
 
@@ -99,7 +98,7 @@ class Utf8FormLoad final : public TextLoad {
       const std::size_t held_size = carry_size_;
       carry_size_ = 0;
       after_ = 0;
-      Feed(held, held_size, true, false);
+      Feed(held, held_size, true);
     }
     if (source_ == Source::kNone && seen_ != 0)
       complete_ = false;
@@ -109,16 +108,15 @@ class Utf8FormLoad final : public TextLoad {
   }
 
  private:
-  // Takes bytes [bytes, bytes + size); `last` when no bytes follow them, and
-  // `own` when they are the caller's piece, whose memory may go back.
-  void Feed(Byte* bytes, std::size_t size, bool last, bool own) {
+  // Takes bytes [bytes, bytes + size); `last` when no bytes follow them.
+  void Feed(const Byte* bytes, std::size_t size, bool last) {
     switch (source_) {
       case Source::kUtf8:
       case Source::kReplacing:
-        return FeedUtf8(bytes, size, last, own);
+        return FeedUtf8(bytes, size, last);
       case Source::kLittle:
       case Source::kBig:
-        return FeedUtf16(bytes, size, last, own);
+        return FeedUtf16(bytes, size, last);
       case Source::kNone:
         return;
     }
@@ -138,18 +136,23 @@ class Utf8FormLoad final : public TextLoad {
     return !refused_;
   }
 
+  // The room to reserve, measured on the first bytes given: `made` bytes of
+  // text from `from` bytes of the file, and the bytes still to come made in
+  // the same proportion, with a little more, since their share of lone
+  // breaks or of wide characters may differ.
+  std::size_t Expected(std::size_t made, std::size_t from) const {
+    if (after_ == 0 || ended_)
+      return made;
+    const double rest = from == 0 ? static_cast<double>(after_)
+                                  : static_cast<double>(after_) * static_cast<double>(made) /
+                                        static_cast<double>(from);
+    return made + static_cast<std::size_t>(rest) + after_ / 256;
+  }
+
   void Give(const Byte* bytes, std::size_t size) {
     if (size != 0 && !refused_ &&
         !sink_->Append(std::string_view(reinterpret_cast<const char*>(bytes), size)))
       refused_ = true;
-  }
-
-  // The piece's bytes before `end` have gone into the control: their memory
-  // goes back, from the start of the range before, so that pages across the
-  // ranges' border go too.
-  void Consumed(Byte* begin, Byte* end, Byte*& from) {
-    sys::ReleasePages(from, static_cast<std::size_t>(end - from));
-    from = begin;
   }
 
   // Calls take(from, to) for consecutive ranges of [0, size), each cut where
@@ -165,7 +168,7 @@ class Utf8FormLoad final : public TextLoad {
     return true;
   }
 
-  void FeedUtf8(Byte* bytes, std::size_t size, bool last, bool own) {
+  void FeedUtf8(const Byte* bytes, std::size_t size, bool last) {
     const std::size_t body = last ? size : size - Utf8Tail(bytes, size);
     Hold(bytes + body, size - body);
     if (failed_ || (ended_ && source_ == Source::kReplacing))
@@ -180,7 +183,6 @@ class Utf8FormLoad final : public TextLoad {
     }
     if (ended_)
       return;  // only checked, after the text's end
-    Byte* released = bytes;
     if (scan.well_formed) {
       // The usual case: the size is known, and where the breaks are already
       // CR LF the pieces are the file's own bytes.
@@ -188,7 +190,7 @@ class Utf8FormLoad final : public TextLoad {
         ended_ = true;
         complete_ = false;
       }
-      if (!Reserve(scan.nul + scan.prefix_missing_halves + after_))
+      if (!Reserve(Expected(scan.nul + scan.prefix_missing_halves, body)))
         return;
       if (scan.prefix_missing_halves != 0 && !breaks_)
         breaks_ = std::make_unique_for_overwrite<Byte[]>(2 * piece_ + 2);
@@ -199,8 +201,6 @@ class Utf8FormLoad final : public TextLoad {
                    simd::CopyUtf8Breaks(bytes + from, to - from, breaks_.get()) - breaks_.get()));
         else
           Give(bytes + from, to - from);
-        if (own)
-          Consumed(bytes + from, bytes + to, released);
         return !refused_;
       });
       return;
@@ -223,26 +223,21 @@ class Utf8FormLoad final : public TextLoad {
                                       breaks_.get());
     };
     if (!reserved_) {
-      // Measured first where the rest of the file is here, so that the
-      // control reserves the text's exact size.
       std::size_t measured = 0;
-      if (after_ == 0)
-        ForEachUtf8Piece(bytes, text, [&](std::size_t from, std::size_t to) {
-          measured += make(from, to);
-          return true;
-        });
-      if (!Reserve(after_ == 0 ? measured : body + after_))
+      ForEachUtf8Piece(bytes, text, [&](std::size_t from, std::size_t to) {
+        measured += make(from, to);
+        return true;
+      });
+      if (!Reserve(Expected(measured, body)))
         return;
     }
     ForEachUtf8Piece(bytes, text, [&](std::size_t from, std::size_t to) {
       Give(breaks_.get(), make(from, to));
-      if (own)
-        Consumed(bytes + from, bytes + to, released);
       return !refused_;
     });
   }
 
-  void FeedUtf16(Byte* bytes, std::size_t size, bool last, bool own) {
+  void FeedUtf16(const Byte* bytes, std::size_t size, bool last) {
     const simd::UnitOrder order = simd::OrderOfUnits(source_ == Source::kLittle);
     const bool swap = order == simd::UnitOrder::kSwapped;
     // An odd last byte is half a code unit: held, or at the end left out.
@@ -286,19 +281,15 @@ class Utf8FormLoad final : public TextLoad {
     };
     if (!reserved_) {
       std::size_t measured = 0;
-      if (after_ == 0)
-        for_each([&](std::size_t, std::size_t, std::size_t made) {
-          measured += made;
-          return true;
-        });
-      if (!Reserve(after_ == 0 ? measured : size + after_))
+      for_each([&](std::size_t, std::size_t, std::size_t made) {
+        measured += made;
+        return true;
+      });
+      if (!Reserve(Expected(measured, size)))
         return;
     }
-    Byte* released = bytes;
-    for_each([&](std::size_t from, std::size_t to, std::size_t made) {
+    for_each([&](std::size_t, std::size_t, std::size_t made) {
       Give(made_.get(), made);
-      if (own)
-        Consumed(bytes + 2 * from, bytes + 2 * to, released);
       return !refused_;
     });
   }

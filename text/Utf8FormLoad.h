@@ -35,10 +35,9 @@ class Utf8FormSink {
 // The load of bytes in `encoding` into `sink`: UTF-8 (ill-formed behind its
 // mark gives an empty text), ANSI at code page 65001 (each ill-formed sequence
 // a U+FFFD), or UTF-16 in either byte order; any other encoding gives an empty
-// text. As a piece goes in, its memory goes back to the system
-// (sys::ReleasePages). `size` is the number of bytes to come: where they are
-// all there, the text ends with them. The piece size is for the tests, which cut small pieces to
-// reach every edge. Throws std::bad_alloc.
+// text. `size` is the number of bytes to come: where they are all there, the
+// text ends with them. The piece size is for the tests, which cut small
+// pieces to reach every edge. Throws std::bad_alloc.
 std::unique_ptr<TextLoad> LoadIntoUtf8Form(const TextEncoding& encoding, std::size_t size,
                                            std::unique_ptr<Utf8FormSink> sink,
                                            std::size_t piece_bytes = kLoadPieceBytes);

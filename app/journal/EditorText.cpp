@@ -1,8 +1,12 @@
 #include "app/journal/EditorText.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
 #include <span>
 
+#include "sys/MemoryAdvice.h"
+#include "text/ChunkSizes.h"
 #include "text/TextEncoding.h"
 #include "text/Utf8Form.h"
 #include "text/Utf8Replacing.h"
@@ -30,7 +34,18 @@ bool PutText(TextControl& control, std::string& text) {
       well_formed.resize(static_cast<std::size_t>(repair.end - out));
       text.swap(well_formed);
     }
-    return control.Load(TextEncoding::UTF8(), std::as_writable_bytes(std::span(text))).taken;
+    // In pieces, each one's memory given back once it is in, so that the
+    // text is not held twice at its end.
+    const std::span<std::byte> all = std::as_writable_bytes(std::span(text));
+    const std::unique_ptr<TextLoad> load = control.BeginLoad(TextEncoding::UTF8(), all.size());
+    for (std::size_t at = 0; at < all.size(); at += kLoadPieceBytes) {
+      const std::span<std::byte> piece =
+          all.subspan(at, std::min(kLoadPieceBytes, all.size() - at));
+      if (!load->Append(piece))
+        return false;
+      sys::ReleasePages(piece.data(), piece.size());
+    }
+    return load->Finish().taken;
   } catch (const std::bad_alloc&) {
     return false;
   }

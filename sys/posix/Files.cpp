@@ -60,24 +60,36 @@ Status OpenForReading(const Path& path, UniqueFd& fd, struct stat& st) {
 
 }  // namespace
 
-Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
-  bool cut = false;
-  return ReadFileStart(path, SIZE_MAX, bytes, cut);
+struct FileReader::Handle {
+  UniqueFd fd;
+};
+
+FileReader::FileReader() = default;
+FileReader::~FileReader() = default;
+
+Status FileReader::Open(const Path& path) {
+  FinishInterruptedSave(path);
+  auto handle = std::make_unique<Handle>();
+  struct stat st;
+  if (Status opened = OpenForReading(path, handle->fd, st); !opened)
+    return opened;
+  handle_ = std::move(handle);
+  size_ = static_cast<std::uint64_t>(st.st_size);
+  return Status::Ok();
 }
 
-Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut) {
-  // A save that was cut short while it wrote the file in place is finished
-  // first, so that the file read is whole.
-  FinishInterruptedSave(path);
-  UniqueFd fd;
-  struct stat st;
-  if (Status opened = OpenForReading(path, fd, st); !opened)
-    return opened;
-
-  const auto size = std::min(static_cast<std::uint64_t>(st.st_size), std::uint64_t{at_most});
-  if (Status read = ReadBytes(fd.Get(), size, bytes); !read)
-    return read;
-  cut = size < static_cast<std::uint64_t>(st.st_size);
+Status FileReader::Read(std::span<std::byte> into, std::size_t& got) {
+  got = 0;
+  if (!handle_)
+    return Status(ErrorKind::kIo, EBADF);
+  while (got < into.size()) {
+    const ssize_t n = ReadSome(handle_->fd.Get(), into.data() + got, into.size() - got);
+    if (n < 0)
+      return LastError();
+    if (n == 0)
+      break;
+    got += static_cast<std::size_t>(n);
+  }
   return Status::Ok();
 }
 

@@ -2,7 +2,6 @@
 // API. The crash-safe save's steps are in SaveSteps.cpp.
 #include "sys/Files.h"
 
-#include "sys/MemoryAdvice.h"
 #include "sys/SafeSave.h"
 
 #include <algorithm>
@@ -68,58 +67,47 @@ bool ListingShowsFile(const Path& path) {
 
 }  // namespace
 
-Status ReadWholeFile(const Path& path, ByteBuffer& bytes) {
-  bool cut = false;
-  return ReadFileStart(path, SIZE_MAX, bytes, cut);
-}
+struct FileReader::Handle {
+  UniqueHandle file;
+};
 
-Status ReadFileStart(const Path& path, std::size_t at_most, ByteBuffer& bytes, bool& cut) {
-  // A save that was cut short while it wrote the file in place is finished
-  // first, so that the file read is whole.
+FileReader::FileReader() = default;
+FileReader::~FileReader() = default;
+
+Status FileReader::Open(const Path& path) {
   FinishInterruptedSave(path);
   // Reading only; others may read the file meanwhile but not write it, and
   // the open fails when someone already holds it for writing.
-  UniqueHandle file(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file)
+  auto handle = std::make_unique<Handle>();
+  handle->file =
+      UniqueHandle(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!handle->file)
     return LastErrorFor(path);
-  if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
+  if (GetFileType(handle->file.Get()) != FILE_TYPE_DISK)
     return Status(ErrorKind::kNotRegularFile, ERROR_BAD_FILE_TYPE);
-  }
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.Get(), &size))
+  if (!GetFileSizeEx(handle->file.Get(), &size))
     return StatusFromError(GetLastError());
-  const unsigned long long length = std::min(static_cast<unsigned long long>(size.QuadPart),
-                                             static_cast<unsigned long long>(at_most));
-  if (length > PTRDIFF_MAX) {
-    return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
-  }
+  handle_ = std::move(handle);
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+  return Status::Ok();
+}
 
-  ByteBuffer content;
-  try {
-    content = ByteBuffer(static_cast<std::size_t>(length));
-  } catch (const std::bad_alloc&) {
-    return Status(ErrorKind::kOutOfMemory, ERROR_NOT_ENOUGH_MEMORY);
-  }
-  // Large pages for a large file, asked for before the read first writes it.
-  AdviseLargePages(content.Data(), content.Size());
-
-  std::size_t done = 0;
-  while (done < content.Size()) {
+Status FileReader::Read(std::span<std::byte> into, std::size_t& got) {
+  got = 0;
+  if (!handle_)
+    return Status(ErrorKind::kIo, ERROR_INVALID_HANDLE);
+  while (got < into.size()) {
     const DWORD request =
-        static_cast<DWORD>(std::min<std::size_t>(content.Size() - done, kLargestRead));
-    DWORD got = 0;
-    if (!ReadFile(file.Get(), content.Data() + done, request, &got, nullptr)) {
+        static_cast<DWORD>(std::min<std::size_t>(into.size() - got, kLargestRead));
+    DWORD n = 0;
+    if (!ReadFile(handle_->file.Get(), into.data() + got, request, &n, nullptr))
       return StatusFromError(GetLastError());
-    }
-    if (got == 0)
+    if (n == 0)
       break;
-    done += got;
+    got += n;
   }
-  if (done != content.Size())
-    return Status(ErrorKind::kShortRead, ERROR_HANDLE_EOF);
-  bytes = std::move(content);
-  cut = length < static_cast<unsigned long long>(size.QuadPart);
   return Status::Ok();
 }
 

@@ -27,6 +27,7 @@
 #include "tests/fault/Sanitizers.h"
 #include "tests/fuzz/Reference.h"
 #include "tests/support/PlainForm.h"
+#include "tests/support/ReadWholeFile.h"
 #include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
 #include "text/Lines.h"
@@ -207,7 +208,7 @@ TEST(KillDuringSave, AHardLinkedFileWrittenInPlaceLoadsOldOrNewUnderBothNames) {
       finished_by_the_load += whole_new_kept ? 1 : 0;
     }
     ByteBuffer loaded;
-    ASSERT_TRUE(sys::ReadWholeFile(ToPath(target), loaded).IsOk());
+    ASSERT_TRUE(test::ReadWholeFile(ToPath(target), loaded).IsOk());
     const ref::Bytes now(reinterpret_cast<const unsigned char*>(loaded.Data()),
                          reinterpret_cast<const unsigned char*>(loaded.Data()) + loaded.Size());
     if (!OldOrNew(now, bytes, next, held, outcomes, run))
@@ -230,7 +231,7 @@ TEST(KillDuringSave, AHardLinkedFileWrittenInPlaceLoadsOldOrNewUnderBothNames) {
 // What the load finds at `path` (an in-place write cut short is finished).
 ref::Bytes Load(const std::filesystem::path& path) {
   ByteBuffer loaded;
-  EXPECT_TRUE(sys::ReadWholeFile(ToPath(path), loaded).IsOk()) << path;
+  EXPECT_TRUE(test::ReadWholeFile(ToPath(path), loaded).IsOk()) << path;
   return ref::Bytes(reinterpret_cast<const unsigned char*>(loaded.Data()),
                     reinterpret_cast<const unsigned char*>(loaded.Data()) + loaded.Size());
 }

@@ -9,8 +9,8 @@
 #
 # Scenarios:
 #   out-of-memory  the program under an address-space limit (ulimit -v) that
-#                  cannot hold a 64 MiB working file, at several limits
-#                  between "not even its bytes" and "not the editor's copy":
+#                  cannot hold a 160 MiB working file, at several limits
+#                  well below what the text needs in the editor:
 #                  the window opens, empty, with an empty label, and a box
 #                  says that the file could not be read; closed
 #                  untouched the file stays as it was; typed into, the old
@@ -174,8 +174,9 @@ out_of_memory() {
   # whenever a thread first allocates, which would move the baseline below
   # by more than the editor's copy of the file.
   export MALLOC_ARENA_MAX=1
-  # 64 MiB of ASCII lines: 128 MiB as text in memory, more in the editor.
-  local size=$((64 * 1024 * 1024))
+  # 160 MiB of ASCII lines: the editor needs the text once, and more for
+  # its line index.
+  local size=$((160 * 1024 * 1024))
   awk -v n=$((size / 57)) 'BEGIN {
     for (i = 0; i < n; i++) printf "a line of the large working file, long enough to matter\r\n" }' \
     >"$folder/original"
@@ -196,9 +197,8 @@ out_of_memory() {
   # Room for what a run may add besides the text (more threads, caches).
   baseline=$((baseline + 48 * 1024))
 
-  # Limits from "not even the file's bytes" to "the bytes, but not the
-  # editor's own copy of them" (64 MiB more): none can hold the file in the
-  # editor, which needs at least the bytes and its copy, 128 MiB more.
+  # Limits of 8 to 40 MiB beyond that room: none can hold the text in the
+  # editor, which needs 160 MiB more.
   local mib
   for mib in 8 24 40; do
     local limit=$((baseline + mib * 1024))

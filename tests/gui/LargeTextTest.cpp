@@ -239,12 +239,15 @@ class LargeTextTest : public QObject {
     for (int i = 0; i < kBlocks; ++i)
       QVERIFY(text.substr(i * expected_block.size(), expected_block.size()) == expected_block);
     ExpectFreshText(memo);
-    // No more than the editor itself needs: the file's bytes go back to the
-    // system as they go in, and no other copy of the text is made.
+    // No more than the editor itself needs, and that the text once: the
+    // file is read in pieces into one small buffer, and the document is made
+    // large enough at once.
     const std::size_t growth = peak - before;
     qInfo("peak growth %.1f MiB for a file of %.1f MiB; the editor alone %.1f MiB",
           growth / 1048576.0, file_size / 1048576.0, editor_growth / 1048576.0);
-    QVERIFY2(growth < editor_growth + file_size / 4,
+    QVERIFY2(growth < editor_growth + file_size / 16,
+             qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+    QVERIFY2(growth < text.size() + file_size / 8,
              qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
   }
 

@@ -1,12 +1,13 @@
 // The questions a load asks of a file's bytes: lone surrogates in UTF-16,
 // held against a plain walk over texts that put surrogates at every place
-// of the four-unit steps, and where the last whole line of a file's start
-// ends in each encoding.
+// of the four-unit steps and across every cut of pieces, and where the last whole line of a file's
+// start ends in each encoding.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,36 @@ TEST(FileBytes, LoneSurrogatesAgreeWithThePlainWalkAtEveryOffset) {
       ASSERT_EQ(HoldsLoneSurrogate(Utf16Bytes(text, little_endian), little_endian),
                 PlainHoldsLoneSurrogate(text))
           << "round " << round;
+    }
+  }
+}
+
+// Bytes that come in pieces, cut anywhere (inside a unit, between a pair's
+// halves), tell what the whole tells.
+TEST(FileBytes, LoneSurrogatesAreFoundAcrossEveryCut) {
+  std::mt19937 random(11);
+  const std::u16string alphabet[] = {u"a", u"\xD800", u"\xDC00", u"\U0001F600", u"\uD7FF"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+  for (int round = 0; round < 300; ++round) {
+    std::u16string text;
+    while (text.size() < static_cast<std::size_t>(round % 9))
+      text += alphabet[pick(random)];
+    for (const bool little_endian : {true, false}) {
+      std::vector<std::byte> bytes = Utf16Bytes(text, little_endian);
+      if (round % 3 == 0)
+        bytes.push_back(std::byte{0xD8});  // an odd last byte, no unit
+      const bool whole = HoldsLoneSurrogate(bytes, little_endian);
+      for (std::size_t first = 0; first <= bytes.size(); ++first) {
+        for (std::size_t second = first; second <= bytes.size(); ++second) {
+          LoneSurrogateSearch search(little_endian);
+          const std::span<const std::byte> all(bytes);
+          search.Add(all.first(first));
+          search.Add(all.subspan(first, second - first));
+          search.Add(all.subspan(second));
+          ASSERT_EQ(search.Found(), whole)
+              << "round " << round << ", cut at " << first << " and " << second;
+        }
+      }
     }
   }
 }

@@ -15,12 +15,15 @@
 
 #include "sys/Files.h"
 #include "sys/SafeSave.h"
+#include "tests/support/ReadWholeFile.h"
 #include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
 #include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {
+
+using test::ReadWholeFile;
 
 using test::Bytes;
 using test::IsSaveFileOf;
@@ -54,7 +57,7 @@ const Bytes kOld = {'o', 'l', 'd'};
 const Bytes kNew = {'n', 'e', 'w', 0x0D, 0x0A};
 const Bytes kMark = {0xEF, 0xBB, 0xBF};
 
-TEST(ReadWholeFile, ReadsEveryByteAndRefusesWhatIsNoFile) {
+TEST(FileReader, ReadsEveryByteAndRefusesWhatIsNoFile) {
   TempDir dir;
   Bytes content(100000);
   for (std::size_t i = 0; i < content.size(); ++i)

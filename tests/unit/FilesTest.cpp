@@ -29,12 +29,15 @@
 #include "sys/Files.h"
 #include "sys/SafeSave.h"
 #include "sys/posix/NativePath.h"
+#include "tests/support/ReadWholeFile.h"
 #include "tests/unit/AclText.h"
 #include "tests/unit/SaveBytes.h"
 #include "tests/unit/TempDir.h"
 
 namespace dide::sys {
 namespace {
+
+using test::ReadWholeFile;
 
 using test::AclText;
 using test::Bytes;
@@ -114,7 +117,7 @@ const Bytes kOld = {'o', 'l', 'd'};
 const Bytes kNew = {'n', 'e', 'w', '!'};
 const Bytes kMark = {0xEF, 0xBB, 0xBF};
 
-TEST(ReadWholeFile, RefusesAPipe) {
+TEST(FileReader, RefusesAPipe) {
   TempDir dir;
   mkfifo((dir / "pipe").c_str(), 0666);
   ByteBuffer bytes;
@@ -143,7 +146,7 @@ TEST(FileSize, NamesWhatIsNoFile) {
   }
 }
 
-TEST(ReadWholeFile, IsShutOutByAWriterButNotByAReader) {
+TEST(FileReader, IsShutOutByAWriterButNotByAReader) {
   TempDir dir;
   WriteBytes(dir / "f", kOld);
   ByteBuffer bytes;
@@ -155,7 +158,7 @@ TEST(ReadWholeFile, IsShutOutByAWriterButNotByAReader) {
   EXPECT_TRUE(ReadWholeFile(ToPath(dir / "f"), bytes).IsOk());
 }
 
-TEST(ReadWholeFile, AFileTheUserMayNotReadIsDenied) {
+TEST(FileReader, AFileTheUserMayNotReadIsDenied) {
   TempDir dir;
   OpenToEveryone(dir.Path());
   WriteBytes(dir / "f", kOld);

@@ -3,11 +3,15 @@
 
 #include <filesystem>
 #include <ostream>
+#include <span>
 #include <string>
 
 #include "tests/support/PlainControl.h"
 #include "tests/unit/TempDir.h"
+#include "text/ChunkSizes.h"
+#include "text/FileBytes.h"
 #include "text/Lines.h"
+#include "util/Fingerprint.h"
 
 namespace dide {
 namespace {
@@ -240,6 +244,86 @@ TEST(Lines, AFailureAfterDetectionKeepsTheNewEncodingAndTheOldText) {
   EXPECT_EQ(status.Kind(), sys::ErrorKind::kOutOfMemory);
   EXPECT_EQ(control.Text(), u"old");
   EXPECT_EQ(lines.Encoding(), &TextEncoding::UTF8());
+}
+
+// A file longer than the load's read piece, with breaks, characters, pairs
+// and lone surrogates lying across the edges of the pieces: it loads as its
+// bytes handed over in one piece load, and the report tells of the whole
+// file (its length, its fingerprint, a lone surrogate, an odd last byte).
+TEST(Lines, AFileReadInPiecesLoadsAsInOne) {
+  const auto units = [](std::u16string_view text, bool little_endian) {
+    Bytes bytes;
+    for (const char16_t c : text) {
+      bytes.push_back(static_cast<unsigned char>(little_endian ? c & 0xFF : c >> 8));
+      bytes.push_back(static_cast<unsigned char>(little_endian ? c >> 8 : c & 0xFF));
+    }
+    return bytes;
+  };
+  const std::u16string high(1, char16_t{0xD800});
+  const struct {
+    const char* what;
+    Bytes mark;
+    bool utf16, little_endian;
+    std::string bytes;     // the feature of a UTF-8 or ANSI file
+    std::u16string units;  // that of a UTF-16 file
+  } cases[] = {
+      {"UTF-8", {0xEF, 0xBB, 0xBF}, false, false, "日\r\n\xF0\x9F\x98\x80\n\ra", {}},
+      {"ANSI", {}, false, false, "a\r\nb\rc\n", {}},
+      {"UTF-16 LE, a pair", {0xFF, 0xFE}, true, true, {}, u"\U0001F600\r\n"},
+      {"UTF-16 BE, a pair", {0xFE, 0xFF}, true, false, {}, u"\U0001F600\r\n"},
+      {"UTF-16 LE, a lone high", {0xFF, 0xFE}, true, true, {}, high + u"x\r"},
+      {"UTF-16 BE, a lone high", {0xFE, 0xFF}, true, false, {}, high + u"x\r"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::size_t unit = c.utf16 ? 2 : 1;
+    for (const std::size_t edge : {kLoadPieceBytes, 2 * kLoadPieceBytes}) {
+      for (std::size_t back = 0; back <= 6; back += unit) {
+        for (const bool odd : {false, true}) {
+          if (odd && !c.utf16)
+            continue;
+          // Lines of 'a' up to the edge less `back`, the feature, a last line.
+          const std::size_t before = (edge - back - c.mark.size()) / unit;
+          std::u16string filler;
+          for (std::size_t i = 0; i < before; ++i)
+            filler += i % 64 == 63 ? u'\n' : u'a';
+          Bytes body;
+          if (c.utf16) {
+            body = units(filler + c.units + u"bbb", c.little_endian);
+          } else {
+            body.assign(filler.begin(), filler.end());
+            body.insert(body.end(), c.bytes.begin(), c.bytes.end());
+            body.insert(body.end(), {'b', 'b', 'b'});
+          }
+          if (odd)
+            body.push_back(0x41);
+          Bytes file = c.mark;
+          file.insert(file.end(), body.begin(), body.end());
+          WriteBytes(dir / "f", file);
+          SCOPED_TRACE(testing::Message()
+                       << c.what << ", edge " << edge << " less " << back << (odd ? ", odd" : ""));
+
+          for (const test::TextForm form : {test::TextForm::kUtf16, test::TextForm::kUtf8}) {
+            PlainControl control(form, u"old");
+            Lines lines(control);
+            LoadReport report;
+            ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "f"), &report).IsOk());
+            PlainControl whole(form);
+            const LoadResult one = whole.Load(*lines.Encoding(), test::View(body));
+            ASSERT_TRUE(one.taken);
+            EXPECT_EQ(control.Text(), whole.Text());
+            EXPECT_EQ(control.Bytes(), whole.Bytes());
+            EXPECT_EQ(report.file_size, file.size());
+            EXPECT_EQ(report.file_fingerprint, FingerprintOf(test::View(file)));
+            EXPECT_EQ(report.odd_byte, odd);
+            EXPECT_EQ(report.lone_surrogate,
+                      c.utf16 && HoldsLoneSurrogate(test::View(body), c.little_endian));
+            EXPECT_EQ(report.complete, one.complete && !odd);
+          }
+        }
+      }
+    }
+  }
 }
 
 struct SaveCase {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "sys/Files.h"
+#include "sys/HeldFile.h"
 #include "sys/MemoryAdvice.h"
 #include "tests/unit/TempDir.h"
 #include "text/TextOfSize.h"
@@ -103,8 +103,10 @@ TEST(AdviseLargePages, BigFilesReadWholeAndBigTextsAreAdvised) {
     GTEST_SKIP() << "this kernel has no transparent huge pages";
   const test::TempDir dir;
   test::WriteBytes(dir / "big", test::Bytes(std::size_t{16} << 20, 'x'));
+  HeldFile held;
+  ASSERT_TRUE(held.OpenExisting(test::ToPath(dir / "big")).IsOk());
   ByteBuffer bytes;
-  ASSERT_TRUE(ReadWholeFile(test::ToPath(dir / "big"), bytes).IsOk());
+  ASSERT_TRUE(held.ReadAll(bytes).IsOk());
   EXPECT_TRUE(AdvisedAt(bytes.Data() + (std::size_t{8} << 20)));
   EXPECT_EQ(bytes.Data()[std::size_t{8} << 20], std::byte{'x'});
   const std::u16string text =

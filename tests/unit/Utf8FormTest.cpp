@@ -224,7 +224,9 @@ TEST(Utf8FormLoad, ABigTextComesInManyAppendsAtItsExactSize) {
   ASSERT_TRUE(lines.LoadFromFile(ToPath(dir / "big.txt"), &report).IsOk());
   EXPECT_TRUE(report.complete);
   EXPECT_GT(control.Appends(), 8u);
-  EXPECT_EQ(control.Reserved(), control.Bytes().size());
+  // Room for the whole text, told from its first piece, and little more.
+  EXPECT_GE(control.Reserved(), control.Bytes().size());
+  EXPECT_LE(control.Reserved(), control.Bytes().size() + control.Bytes().size() / 64);
   EXPECT_EQ(control.Bytes(),
             AsString(ref::EncodeUtf8Form(ref::Load(ReadBytes(dir / "big.txt")).text)));
 }

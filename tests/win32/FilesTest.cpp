@@ -15,12 +15,15 @@
 #include "sys/ExecutablePath.h"
 #include "sys/Files.h"
 #include "sys/win32/ModulePath.h"
+#include "tests/support/ReadWholeFile.h"
 #include "tests/unit/SaveBytes.h"
 #include "tests/win32/WinTestSupport.h"
 #include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {
+
+using test::ReadWholeFile;
 
 using test::SaveBytes;
 using wintest::Bytes;
@@ -67,7 +70,7 @@ const Bytes kMarkAndBody = {0xEF, 0xBB, 0xBF, 'n', 'e', 'w', 0x0D, 0x0A};
 
 // --- Loads -----------------------------------------------------------------
 
-TEST(ReadWholeFile, AFileHeldByAnotherProgramIsRefused) {
+TEST(FileReader, AFileHeldByAnotherProgramIsRefused) {
   TempFolder dir;
   WriteBytes(dir / L"written", kOld);
   WriteBytes(dir / L"exclusive", kOld);
@@ -100,7 +103,7 @@ TEST(FileSize, AFileHeldWithoutSharingTellsItsSize) {
             ErrorKind::kSharingViolation);
 }
 
-TEST(ReadWholeFile, OthersMayGoOnReading) {
+TEST(FileReader, OthersMayGoOnReading) {
   TempFolder dir;
   WriteBytes(dir / L"f", kOld);
   HeldFile reader(dir / L"f", GENERIC_READ, FILE_SHARE_READ);

@@ -273,7 +273,9 @@ bool Memo::TextLoad::Start(std::size_t bytes) {
   }
   memo_.TellEdits(false);
   try {
-    const long made = memo_.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(bytes),
+    // Two bytes more: the document grows (a copy of it all) when its last
+    // piece would fill it, and again for the NUL that Utf8Text reads after it.
+    const long made = memo_.SendScintilla(SCI_CREATELOADER, static_cast<unsigned long>(bytes + 2),
                                           long{SC_DOCUMENTOPTION_STYLES_NONE});
     loader_ = reinterpret_cast<ILoader*>(made);
   } catch (const std::exception&) {
