@@ -163,6 +163,20 @@ paste_text() {
   xdotool key --clearmodifiers ctrl+v
 }
 
+# Waits until the program has taken in every key and paste sent to it: it
+# answers the copy of its whole text (Ctrl+A, Ctrl+C, after them in the
+# server's order) only once it has read them. A signal sent before that
+# could overtake keys still unread. $1: the whole text, with LF breaks.
+wait_taken_in() {
+  focus_window
+  xdotool key --clearmodifiers ctrl+a ctrl+c
+  local want
+  want=$(printf '%s' "$1")  # as $(...) gives the copy: without its last breaks
+  holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$want" ]; }
+  wait_for holds ||
+    fail "the program did not take in [$1]; it holds [$(xclip -selection clipboard -o 2>&1)]"
+}
+
 screenshot() {
   import -window root "$artifacts/e2e-$scenario$1.png"
   pass "screenshot $artifacts/e2e-$scenario$1.png"
@@ -202,6 +216,7 @@ edit_close_reopen() {
   start_program
   expect_outer "$moved" "the second start opens where the first closed"
   type_text "2nd "
+  wait_taken_in $'2nd Hello e2e\n日本語\n'
   kill -TERM "$pid"
   expect_exit "ended with SIGTERM"
   expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi $'2nd Hello e2e\r\n日本語\r\n')" \
@@ -305,6 +320,7 @@ session_end() {
   start_program
   expect_outer "50 50 320 240" "first start"
   type_text "bye "
+  wait_taken_in "bye A"
   [ -n "${WITH_XVFB_WM_PID:-}" ] || fail "no window manager to end"
   kill -TERM "$WITH_XVFB_WM_PID"
   # Gone when the check window that the root names no longer exists.
@@ -440,11 +456,13 @@ keyboard_signals() {
     printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
     start_program
     expect_outer "100 100 400 300" "SIG$signal: started"
-    type_text "$signal "
     xdotool windowmove --sync "$window" 300 200
     local moved
     moved=$(outer_of)
     wait_for test "$moved" != "100 100 400 300" || fail "SIG$signal: the window did not move"
+    # Typed after the move, so that once it has the keys it has the move too.
+    type_text "$signal "
+    wait_taken_in "$signal A"
     # Caught, not ignored as a shell's background program would have it.
     local caught
     caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$pid/status")
@@ -492,10 +510,7 @@ display_lost() {
   # it hands out the whole text, copied after the move, it has taken in the
   # typing, the paste and the move. Only then does the server go; on a busy
   # machine it could otherwise go with some of them still unread.
-  focus_window
-  xdotool key --clearmodifiers ctrl+a ctrl+c
-  copied() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = 'lost 日本A' ]; }
-  wait_for copied || fail "the editor does not hand out the typed text: [$(xclip -selection clipboard -o 2>&1)]"
+  wait_taken_in 'lost 日本A'
   [ -n "${WITH_XVFB_SERVER_PID:-}" ] || fail "no X server to end"
   kill -KILL "$WITH_XVFB_SERVER_PID"
   expect_exit "ended after the X server went away"
@@ -751,6 +766,7 @@ no_window_manager() {
   expect_outer "50 50 320 240" "without a window manager the client area is the outer rectangle"
   type_text "ab"
   paste_text "日本"
+  wait_taken_in "ab日本A"
   screenshot ""
   kill -HUP "$pid"
   expect_exit "ended with SIGHUP"
