@@ -57,8 +57,15 @@ Display* display = nullptr;
 long runs_done = 0;
 long characters_lost = 0;
 
+std::string FileText(const fs::path& path);
+
+// The output of the program last started, beside its folder.
+fs::path program_log;
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "FAIL: %s\n", what.c_str());
+  if (!program_log.empty() && fs::exists(program_log))
+    std::fprintf(stderr, "the program's output:\n%s\n", FileText(program_log).c_str());
   std::exit(1);
 }
 
@@ -121,13 +128,15 @@ Window FindWindow(Window under, pid_t pid, Atom pid_atom) {
 
 Program Start(const fs::path& folder) {
   Program program;
+  program_log = folder.string() + ".log";
   program.pid = fork();
   if (program.pid == 0) {
     if (chdir(folder.c_str()) != 0)
       _exit(127);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
+    // Its output goes beside the folder, where a failure shows it.
+    const int log = open(program_log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(log, 1);
+    dup2(log, 2);
     execl((folder / "dide").c_str(), "dide", nullptr);
     _exit(127);
   }
@@ -136,7 +145,7 @@ Program Start(const fs::path& folder) {
   while (!(program.window = FindWindow(DefaultRootWindow(display), program.pid, pid_atom))) {
     int status;
     if (waitpid(program.pid, &status, WNOHANG) == program.pid)
-      Fail("the program ended before its window appeared");
+      Fail("the program ended before its window appeared (status " + std::to_string(status) + ")");
     if (Clock::now() > end)
       Fail("no window appeared");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -232,6 +241,12 @@ struct Typist {
   }
 };
 
+// The folder and the program's output beside it.
+void RemoveFolder(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::remove(folder.string() + ".log");
+}
+
 fs::path MakeFolder() {
   char name[] = "/tmp/dide-kill.XXXXXX";
   if (!mkdtemp(name))
@@ -297,7 +312,7 @@ void KillRuns(long runs) {
     ++runs_done;
     Check(NextStartsText(folder, "run " + std::to_string(run)), typist, kill_time,
           "run " + std::to_string(run));
-    fs::remove_all(folder);
+    RemoveFolder(folder);
   }
   std::printf("ok [kill]: %ld runs, every key sent 0.2 s before the kill came back\n", runs);
 }
@@ -329,7 +344,7 @@ void TwoWindows() {
   const bool first_shown = !shown.empty() && shown[0] == 'a';
   Check(first_shown ? shown : backup, a, kill_time, "two windows, the first");
   Check(first_shown ? backup : shown, n, kill_time, "two windows, the second");
-  fs::remove_all(folder);
+  RemoveFolder(folder);
   std::printf(
       "ok [two-windows]: both texts came back, one in the editor, one in VUV_TEMP.TXT.bak\n");
 }
@@ -362,13 +377,24 @@ void BesideLive() {
   // The live window goes on and closes cleanly; its text keeps the newer
   // file's as a backup, as the close rules say for a file changed meanwhile.
   Focus(live);
+  const fs::path live_journal = folder / "VUV_TEMP.TXT.unsaved";
+  const std::uintmax_t journal_size = fs::file_size(live_journal);
   l.Key();
+  // A signal could overtake a key the program has not read yet: the key is
+  // in once its edit is in the journal.
+  const auto end = Clock::now() + kDeadline;
+  while (fs::file_size(live_journal) == journal_size) {
+    if (Clock::now() > end)
+      Fail("beside a live window: the live one's last key never reached its journal");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   End(live, SIGTERM);
   std::string kept = FileText(folder / "VUV_TEMP.TXT");
   kept.erase(0, kept.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
   if (kept != EditorText(l.sent) || fs::exists(folder / "VUV_TEMP.TXT.unsaved"))
-    Fail("beside a live window: the live one's close left " + Joined(Names(folder)));
-  fs::remove_all(folder);
+    Fail("beside a live window: the live one's close left " + Joined(Names(folder)) +
+         ", the file holding [" + kept + "], typed [" + EditorText(l.sent) + "]");
+  RemoveFolder(folder);
   std::printf(
       "ok [beside-live]: the dead window's text came back, the live one's journal was left "
       "alone\n");
@@ -383,7 +409,7 @@ void ReadOnly() {
   if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
       mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
     std::printf("ok [read-only]: skipped, the folder could not be mounted read-only\n");
-    fs::remove_all(folder);
+    RemoveFolder(folder);
     return;
   }
   Program program = Start(folder);
@@ -397,7 +423,7 @@ void ReadOnly() {
   End(program, SIGKILL);
   const std::vector<std::string> names = Names(folder);
   umount2(folder.c_str(), MNT_DETACH);
-  fs::remove_all(folder);
+  RemoveFolder(folder);
   if (!alive || Joined(names) != "dide")
     Fail("read-only folder: the program died or a file appeared: " + Joined(names));
   std::printf("ok [read-only]: no journal could be made and typing went on\n");
