@@ -12,6 +12,7 @@
 # screen-reader (both inside dbus-run-session), and install (which installs BUILD_DIR into a temporary
 # prefix and runs the installed program).
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/taken-in.sh"
 
 program=$1
 artifacts=$2
@@ -163,18 +164,11 @@ paste_text() {
   xdotool key --clearmodifiers ctrl+v
 }
 
-# Waits until the program has taken in every key and paste sent to it: it
-# answers the copy of its whole text (Ctrl+A, Ctrl+C, after them in the
-# server's order) only once it has read them. A signal sent before that
-# could overtake keys still unread. $1: the whole text, with LF breaks.
+# Waits until the program has taken in what was sent to it (a signal sent
+# before could overtake keys still unread). $1: its whole text, LF breaks.
 wait_taken_in() {
-  focus_window
-  xdotool key --clearmodifiers ctrl+a ctrl+c
-  local want
-  want=$(printf '%s' "$1")  # as $(...) gives the copy: without its last breaks
-  holds() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$want" ]; }
-  wait_for holds ||
-    fail "the program did not take in [$1]; it holds [$(xclip -selection clipboard -o 2>&1)]"
+  local said
+  said=$(taken_in "$window" "$1") || fail "$said"
 }
 
 screenshot() {

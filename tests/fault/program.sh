@@ -20,6 +20,7 @@
 #                  at random moments during start-up; the files are never
 #                  damaged and no temporary file is left
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/taken-in.sh"
 
 program=$1
 scenario=$2
@@ -236,12 +237,13 @@ out_of_memory() {
 }
 
 session_end() {
-  local old='old text'$'\r\n'
+  local old='old text'$'\r\n' said
 
   # The working file turns read-only while the window is open.
   printf '%s' "$old" >"$folder/VUV_TEMP.TXT"
   start_program
   type_text "typed "
+  said=$(taken_in "$window" "typed ${old%$'\r\n'}") || fail "$said"
   chmod 0444 "$folder/VUV_TEMP.TXT"
   kill -TERM "$pid"
   expect_exit "SIGTERM with a read-only working file"
@@ -261,9 +263,7 @@ session_end() {
   printf '%s' "$old" >"$folder/VUV_TEMP.TXT"
   start_program
   type_text "twice "
-  # Signalled only once the typing shows: "old text" pushed to the right.
-  pushed_right() { [ "$(colours_in 64 2 90 16)" -gt 1 ]; }
-  wait_for pushed_right || fail "the typed text does not show"
+  said=$(taken_in "$window" "twice ${old%$'\r\n'}") || fail "$said"
   kill -TERM "$pid"
   kill -HUP "$pid" 2>/dev/null || true
   expect_exit "SIGTERM and SIGHUP back to back"
