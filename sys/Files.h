@@ -27,6 +27,9 @@ class FileReader {
   // missing, a folder, not a regular file, not readable, or held for writing
   // by another program.
   Status Open(const Path& path);
+  // Opens the file as it is, a save cut short left as it stands; fails as
+  // Open does.
+  Status OpenAsItIs(const Path& path);
   // The file's length when it was opened.
   std::uint64_t Size() const { return size_; }
   // The file's next bytes into `into`, until it is full or the file ends;
@@ -58,8 +61,7 @@ Status FileSize(const Path& path, std::uint64_t& size);
 
 // The fingerprint (see util/Fingerprint.h) of the file's bytes, read piece by
 // piece so that no copy of the whole is held; `size` receives the number of
-// bytes read. Opens the file as FileReader does, but for finishing a save,
-// and fails like it.
+// bytes read. Opens the file as FileReader::OpenAsItIs does and fails like it.
 Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size);
 
 // Deletes the file (not a folder).

@@ -5,8 +5,6 @@
 
 #include "sys/Files.h"
 
-#include "sys/SafeSave.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,7 +23,6 @@
 #include "sys/posix/FolderOf.h"
 #include "sys/posix/NativePath.h"
 #include "sys/posix/UniqueFd.h"
-#include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {
@@ -67,8 +64,7 @@ struct FileReader::Handle {
 FileReader::FileReader() = default;
 FileReader::~FileReader() = default;
 
-Status FileReader::Open(const Path& path) {
-  FinishInterruptedSave(path);
+Status FileReader::OpenAsItIs(const Path& path) {
   auto handle = std::make_unique<Handle>();
   struct stat st;
   if (Status opened = OpenForReading(path, handle->fd, st); !opened)
@@ -136,28 +132,6 @@ Status FileSize(const Path& path, std::uint64_t& size) {
   if (!S_ISREG(st.st_mode))
     return Status(ErrorKind::kNotRegularFile, 0);
   size = static_cast<std::uint64_t>(st.st_size);
-  return Status::Ok();
-}
-
-Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size) {
-  UniqueFd fd;
-  struct stat st;
-  if (Status opened = OpenForReading(path, fd, st); !opened)
-    return opened;
-
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  const auto piece = std::make_unique_for_overwrite<std::byte[]>(kPiece);
-  Fingerprinter fingerprinter;
-  for (;;) {
-    const ssize_t n = ReadSome(fd.Get(), piece.get(), kPiece);
-    if (n < 0)
-      return LastError();
-    if (n == 0)
-      break;
-    fingerprinter.Add({piece.get(), static_cast<std::size_t>(n)});
-  }
-  fingerprint = fingerprinter.Digest();
-  size = fingerprinter.BytesAdded();
   return Status::Ok();
 }
 

@@ -2,8 +2,6 @@
 // API. The crash-safe save's steps are in SaveSteps.cpp.
 #include "sys/Files.h"
 
-#include "sys/SafeSave.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -12,7 +10,6 @@
 #include "sys/win32/LastError.h"
 #include "sys/win32/UniqueHandle.h"
 #include "sys/win32/Wide.h"
-#include "util/Fingerprint.h"
 
 namespace dide::sys {
 namespace {
@@ -74,8 +71,7 @@ struct FileReader::Handle {
 FileReader::FileReader() = default;
 FileReader::~FileReader() = default;
 
-Status FileReader::Open(const Path& path) {
-  FinishInterruptedSave(path);
+Status FileReader::OpenAsItIs(const Path& path) {
   // Reading only; others may read the file meanwhile but not write it, and
   // the open fails when someone already holds it for writing.
   auto handle = std::make_unique<Handle>();
@@ -139,30 +135,6 @@ Status FileSize(const Path& path, std::uint64_t& size) {
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
     return Status(ErrorKind::kIsFolder, ERROR_DIRECTORY);
   size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  return Status::Ok();
-}
-
-Status FingerprintFile(const Path& path, std::uint64_t& fingerprint, std::uint64_t& size) {
-  UniqueHandle file(CreateFileW(AsWide(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file)
-    return LastErrorFor(path);
-  if (GetFileType(file.Get()) != FILE_TYPE_DISK)
-    return Status(ErrorKind::kNotRegularFile, ERROR_BAD_FILE_TYPE);
-
-  constexpr DWORD kPiece = DWORD{1} << 20;
-  const auto piece = std::make_unique_for_overwrite<std::byte[]>(kPiece);
-  Fingerprinter fingerprinter;
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.Get(), piece.get(), kPiece, &got, nullptr))
-      return StatusFromError(GetLastError());
-    if (got == 0)
-      break;
-    fingerprinter.Add({piece.get(), got});
-  }
-  fingerprint = fingerprinter.Digest();
-  size = fingerprinter.BytesAdded();
   return Status::Ok();
 }
 
