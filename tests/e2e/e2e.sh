@@ -8,8 +8,9 @@
 #   tools/with-xvfb [--no-wm] tests/e2e/e2e.sh PROGRAM ARTIFACT_DIR SCENARIO [BUILD_DIR]
 #
 # Scenarios: edit-close-reopen, states, placement, session-end, dense-display,
-# keyboard-signals, display-lost, keep-text, no-window-manager, input-method and
-# screen-reader (both inside dbus-run-session), and install (which installs BUILD_DIR into a temporary
+# keyboard-signals, display-lost, display-lost-first-run, keep-text,
+# no-window-manager, input-method and screen-reader (both inside
+# dbus-run-session), and install (which installs BUILD_DIR into a temporary
 # prefix and runs the installed program).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/taken-in.sh"
@@ -488,29 +489,37 @@ keyboard_signals() {
 }
 
 # The X server goes away while the program holds typed text: the text and
-# the window's last bounds are saved before the program ends.
+# the window's last bounds are saved before the program ends. Also on a first
+# run, with neither file there yet: then nothing the save runs was built
+# before the show step, and the exit destroys what was built after it.
 display_lost() {
-  printf 'A' >"$folder/VUV_TEMP.TXT"
-  printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
+  local first_run=$1 had=
+  if [ -z "$first_run" ]; then
+    had=A
+    printf '%s' "$had" >"$folder/VUV_TEMP.TXT"
+    printf '\xef\xbb\xbf100\r\n100\r\n400\r\n300\r\n' >"$folder/dide.dat"
+  fi
   start_program
-  expect_outer "100 100 400 300" "started"
+  [ -n "$first_run" ] || expect_outer "100 100 400 300" "started"
+  local started
+  started=$(outer_of)
   type_text "lost "
   paste_text "日本"
   xdotool windowmove --sync "$window" 240 180
   local moved
   moved=$(outer_of)
-  [ "$moved" != "100 100 400 300" ] || fail "the window did not move"
+  [ "$moved" != "$started" ] || fail "the window did not move"
   # The program takes what the server sends in the order it was sent: once
   # it hands out the whole text, copied after the move, it has taken in the
   # typing, the paste and the move. Only then does the server go; on a busy
   # machine it could otherwise go with some of them still unread.
-  wait_taken_in 'lost 日本A'
+  wait_taken_in "lost 日本$had"
   [ -n "${WITH_XVFB_SERVER_PID:-}" ] || fail "no X server to end"
   kill -KILL "$WITH_XVFB_SERVER_PID"
   expect_exit "ended after the X server went away"
   grep -q "X11 connection broke" "$log" || fail "the program did not see the connection break"
   pass "the program saw the connection break"
-  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi 'lost 日本A')" "the typed text is saved"
+  expect_file "$folder/VUV_TEMP.TXT" "$(hex_of_ansi "lost 日本$had")" "the typed text is saved"
   expect_file "$folder/dide.dat" "$(placement_hex "$moved")" "the last bounds are saved"
 }
 
@@ -852,7 +861,8 @@ case "$scenario" in
   dense-display) dense_display ;;
   no-window-manager) no_window_manager ;;
   keyboard-signals) keyboard_signals ;;
-  display-lost) display_lost ;;
+  display-lost) display_lost "" ;;
+  display-lost-first-run) display_lost first-run ;;
   input-method) input_method ;;
   keep-text) keep_text ;;
   screen-reader) screen_reader ;;

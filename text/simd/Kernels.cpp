@@ -1,6 +1,7 @@
 #include "text/simd/Kernels.h"
 
-#include <vector>
+#include <array>
+#include <type_traits>
 
 namespace dide::simd {
 namespace {
@@ -47,14 +48,24 @@ constexpr Kernels kAvx2 = {
 };
 #endif
 
-std::vector<Kernels> Available() {
-  std::vector<Kernels> available = {kScalar};
+// A plain array, which has no destructor: a save at the process's exit
+// still runs the kernels after the exit has destroyed the other statics.
+struct KernelList {
+  std::array<Kernels, 3> forms{};
+  std::size_t count = 0;
+  void Add(const Kernels& kernels) { forms[count++] = kernels; }
+};
+static_assert(std::is_trivially_destructible_v<KernelList>);
+
+KernelList Available() {
+  KernelList available;
+  available.Add(kScalar);
 #if defined(__SSE2__)
-  available.push_back(kSse2);
+  available.Add(kSse2);
 #endif
 #if defined(DIDE_HAVE_AVX2_KERNELS)
   if (HasAvx2())
-    available.push_back(kAvx2);
+    available.Add(kAvx2);
 #endif
   return available;
 }
@@ -66,8 +77,8 @@ const Kernels& ScalarKernels() {
 }
 
 std::span<const Kernels> AvailableKernels() {
-  static const std::vector<Kernels> available = Available();
-  return available;
+  static const KernelList available = Available();
+  return {available.forms.data(), available.count};
 }
 
 const Kernels& BestKernels() {

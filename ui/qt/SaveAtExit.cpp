@@ -36,7 +36,8 @@ SaveAtExit::SaveAtExit(std::function<void()> save) {
   g_save = &armed;
   g_main_thread = std::this_thread::get_id();
   // Registered once per process; the exit runs handlers in reverse order, so
-  // this one runs before anything registered while Qt started.
+  // this one runs before the statics built while Qt started are destroyed,
+  // and after those built since.
   if (!g_registered)
     g_registered = std::atexit(&SaveOnExit) == 0;
 }

@@ -5,7 +5,9 @@
 // event reaches the window first. The editor's text is still in memory then,
 // so a handler that the exit itself runs can save it: the save runs once,
 // on the main thread, and the program then ends with status 0 as it does
-// however it ends. The save must make no call to the window system.
+// however it ends. The save must make no call to the window system, and
+// must not rely on a static object built after it was armed: the exit has
+// destroyed those before it runs.
 
 #include <functional>
 
