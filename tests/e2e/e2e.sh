@@ -548,13 +548,42 @@ input_method() {
   printf '\xef\xbb\xbfend' >"$folder/VUV_TEMP.TXT"
   start_program
   focus_window
-  xdotool key --clearmodifiers ctrl+j
+  # The input method may not yet take the keys when the window is up (its
+  # input context is told of the focus in the background), and Ctrl+J
+  # switches Anthy on and off. So each try switches it and types "a": Anthy
+  # shows あ as the text being composed, which the program journals as an
+  # edit, and Escape takes it away again; a plain "a" means the keys went past
+  # it, and is rubbed out before the next try.
+  local journal=$folder/VUV_TEMP.TXT.unsaved tries=0 size=0
+  journal_size() { stat -c %s "$journal" 2>/dev/null || echo 0; }
+  # One more edit journaled since the size was last taken.
+  grown() { [ "$(journal_size)" -gt "$size" ]; }
+  composing() { grep -qaF 'あ' "$journal" 2>/dev/null; }
+  until composing; do
+    tries=$((tries + 1))
+    [ $tries -le 5 ] || fail "the input method never took the keys"
+    if [ $tries -gt 1 ]; then
+      echo "try $tries: the keys went past the input method" >>"$log"
+      xdotool key BackSpace
+      wait_for grown || fail "the program took no edit from BackSpace"
+      size=$(journal_size)
+    fi
+    xdotool key --clearmodifiers ctrl+j
+    xdotool type --delay 30 a
+    wait_for grown || fail "the program took no edit from the a typed"
+    size=$(journal_size)
+  done
+  pass "the input method composes what is typed (try $tries)"
+  xdotool key Escape
   xdotool type --delay 30 nihongo
   xdotool key space
   xdotool key Return
   # The input method commits in the background: the close waits until the
   # program has taken the last character in (its journal holds it).
-  committed() { grep -qaF '語' "$folder/VUV_TEMP.TXT.unsaved" 2>/dev/null; }
+  committed() {
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while typing with the input method"
+    grep -qaF '語' "$journal" 2>/dev/null
+  }
   wait_for committed || fail "the input method's text did not reach the program"
   screenshot ""
   xdotool key --clearmodifiers alt+F4
