@@ -139,6 +139,13 @@ expect_outer() {  # "L T W H" what
   pass "$2: outer rectangle $1"
 }
 
+# Waits until the window's outer rectangle is no longer "L T W H" and sets
+# `moved` to where it is now.
+moved_from() {
+  away() { moved=$(outer_of) && [ "$moved" != "$1" ]; }
+  wait_for away "$1"
+}
+
 has_state() { xprop -id "$window" _NET_WM_STATE | grep -q "$1"; }
 
 focus_window() {
@@ -453,8 +460,7 @@ keyboard_signals() {
     expect_outer "100 100 400 300" "SIG$signal: started"
     xdotool windowmove --sync "$window" 300 200
     local moved
-    moved=$(outer_of)
-    wait_for test "$moved" != "100 100 400 300" || fail "SIG$signal: the window did not move"
+    moved_from "100 100 400 300" || fail "SIG$signal: the window did not move"
     # Typed after the move, so that once it has the keys it has the move too.
     type_text "$signal "
     wait_taken_in "$signal A"
@@ -507,8 +513,7 @@ display_lost() {
   paste_text "日本"
   xdotool windowmove --sync "$window" 240 180
   local moved
-  moved=$(outer_of)
-  [ "$moved" != "$started" ] || fail "the window did not move"
+  moved_from "$started" || fail "the window did not move"
   # The program takes what the server sends in the order it was sent: once
   # it hands out the whole text, copied after the move, it has taken in the
   # typing, the paste and the move. Only then does the server go; on a busy
