@@ -291,6 +291,24 @@ void Check(const std::string& shown, const Typist& typist, Clock::time_point kil
   }
 }
 
+// The length of the folder's journal, 0 while there is none.
+std::uintmax_t JournalSize(const fs::path& folder) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(folder / "VUV_TEMP.TXT.unsaved", error);
+  return error ? 0 : size;
+}
+
+// Waits until the journal is longer than `size`: the program has taken in
+// the key sent since, as its edit is journaled before the next input.
+void WaitUntilJournaled(const fs::path& folder, std::uintmax_t size, const std::string& what) {
+  const auto end = Clock::now() + kDeadline;
+  while (JournalSize(folder) <= size) {
+    if (Clock::now() > end)
+      Fail(what + " never reached the journal");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 void KillRuns(long runs) {
   std::mt19937 random(static_cast<unsigned>(Clock::now().time_since_epoch().count()));
   for (long run = 0; run < runs; ++run) {
@@ -302,6 +320,12 @@ void KillRuns(long runs) {
     const int keys_before_kill = static_cast<int>(random() % 60);
     for (int i = 0; i < keys_before_kill; ++i) {
       typist.Key();
+      // The first edit also makes the journal and is the program's first
+      // key, which on a loaded machine can take longer than the grace: the
+      // rest are timed from when it is in. A kill while the journal is made
+      // is the fault suite's, which counts the finished edits exactly.
+      if (i == 0)
+        WaitUntilJournaled(folder, 0, "run " + std::to_string(run) + ": the first key");
       std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 6000));
     }
     // Sometimes the kill comes a while after the last key, past the grace.
@@ -377,17 +401,10 @@ void BesideLive() {
   // The live window goes on and closes cleanly; its text keeps the newer
   // file's as a backup, as the close rules say for a file changed meanwhile.
   Focus(live);
-  const fs::path live_journal = folder / "VUV_TEMP.TXT.unsaved";
-  const std::uintmax_t journal_size = fs::file_size(live_journal);
+  const std::uintmax_t journal_size = JournalSize(folder);
   l.Key();
-  // A signal could overtake a key the program has not read yet: the key is
-  // in once its edit is in the journal.
-  const auto end = Clock::now() + kDeadline;
-  while (fs::file_size(live_journal) == journal_size) {
-    if (Clock::now() > end)
-      Fail("beside a live window: the live one's last key never reached its journal");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // A signal could overtake a key the program has not read yet.
+  WaitUntilJournaled(folder, journal_size, "beside a live window: the live one's last key");
   End(live, SIGTERM);
   std::string kept = FileText(folder / "VUV_TEMP.TXT");
   kept.erase(0, kept.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0);
